@@ -1,0 +1,32 @@
+#include "FakeTickSource.h"
+
+#include <stdexcept>
+
+namespace pacer {
+
+void FakeTickSource::SetEnabled(bool on) {
+    if (on == enabled_) return;
+    if (on && failNextStart_) {
+        failNextStart_ = false;
+        throw std::runtime_error("Not enough timers available");
+    }
+    enabled_ = on;
+    if (on) due_ = now_ + interval_;
+}
+
+bool FakeTickSource::Fire() {
+    if (!enabled_) return false;
+    now_ = due_;
+    due_ = now_ + interval_;
+    ++ticks_;
+    if (OnTimer) OnTimer();
+    return true;
+}
+
+void FakeTickSource::Advance(std::uint64_t ms) {
+    const std::uint64_t end = now_ + ms;
+    while (enabled_ && due_ <= end) Fire();
+    now_ = end;
+}
+
+}  // namespace pacer

@@ -1,0 +1,34 @@
+#pragma once
+// The column and the strip's frame. Each tick paints one step only: a
+// 20-row band of twelve green lines while rising, or 20 white rows above the
+// new level while falling, then the frame. Nothing remembers the picture; the
+// column grows and shrinks because successive steps overlap.
+
+#include <array>
+#include <cstdint>
+
+#include "Canvas.h"
+#include "Cycle.h"
+
+namespace pacer {
+
+constexpr int BandRows = 20;
+constexpr Color EraseColor = 0xFFFFFF;
+constexpr Color FrameColor = 0x30D3D5;
+
+// One colour per column x = 1 .. 12, darker to the right.
+constexpr std::array<Color, 12> BandColors = {
+    0x78B83C, 0x78B83C, 0x74B337, 0x6DAC32, 0x64A42A, 0x5C9922,
+    0x53901A, 0x4A8712, 0x417E0B, 0x3B7704, 0x377200, 0x367200,
+};
+
+// Top row of the column for `level` percent of a client area `height` rows
+// high: height - height * level * 0.01, worked in extended precision, rounded
+// to double, then to the nearest whole number with halves going to the even
+// one. May lie above 0 or below height.
+std::int32_t RowOf(double level, int height);
+
+void BandPaint(Canvas& canvas, double level, std::uint8_t phase);
+void PaintFrame(Canvas& canvas);
+
+}  // namespace pacer
