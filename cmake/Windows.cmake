@@ -24,6 +24,8 @@ halora_add_program(Halora ${PROJECT_BINARY_DIR} Halora::forms)
 # The same program with the test hooks of the forms layer compiled in.
 halora_add_program(HaloraTestHooks ${PROJECT_BINARY_DIR}/testhooks Halora::forms_testhooks)
 
-if(EXISTS ${PROJECT_SOURCE_DIR}/tests/win/CMakeLists.txt)
-  add_subdirectory(tests/win)
-endif()
+foreach(dir tests/win tests/resources/win)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  endif()
+endforeach()
