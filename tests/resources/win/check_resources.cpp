@@ -1,0 +1,404 @@
+// check_resources: proves the icon and version resources of Halora.exe.
+//
+//   check_resources.exe <path to Halora.exe>
+//
+// Opens the program as a resource image (nothing of it runs), reads the raw
+// resources and compares them with the values written below. Every failed
+// check is printed; the exit code is 0 when all pass and 1 otherwise.
+//
+// The version resource is walked by hand, node by node, so that the order of
+// the keys and the exact set of blocks are checked, not just that a lookup by
+// name finds something.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- What the program must carry --------------------------------------------
+
+constexpr WORD kRussian = 1049;  // LANG_RUSSIAN, SUBLANG_DEFAULT
+const wchar_t kIconGroupName[] = L"MAINICON";
+
+constexpr unsigned kIconSide = 16;
+constexpr unsigned kIconBits = 32;
+constexpr DWORD kIconImageBytes = 1128;  // 40 header + 1024 colour + 64 mask
+constexpr DWORD kBitmapHeaderBytes = 40;
+
+struct FixedField {
+  const char* name;
+  std::size_t offset;  // byte offset inside VS_FIXEDFILEINFO
+  std::uint32_t value;
+};
+
+const FixedField kFixedFields[] = {
+    {"dwSignature", 0, 0xFEEF04BDu},
+    {"dwStrucVersion", 4, 0x00010000u},
+    {"dwFileVersionMS (1.0)", 8, 0x00010000u},
+    {"dwFileVersionLS (0.0)", 12, 0x00000000u},
+    {"dwProductVersionMS (1.0)", 16, 0x00010000u},
+    {"dwProductVersionLS (0.0)", 20, 0x00000000u},
+    {"dwFileFlagsMask", 24, 0x3Fu},
+    {"dwFileFlags", 28, 0u},
+    {"dwFileOS (VOS__WINDOWS32)", 32, 0x4u},
+    {"dwFileType (VFT_APP)", 36, 0x1u},
+    {"dwFileSubtype", 40, 0u},
+};
+constexpr std::size_t kFixedInfoBytes = 52;
+
+const wchar_t kStringTableKey[] = L"041904E3";
+
+struct StringEntry {
+  const wchar_t* key;
+  const wchar_t* value;
+};
+
+const StringEntry kStrings[] = {
+    {L"CompanyName", L"Kolmeta"},
+    {L"FileDescription", L"Halora"},
+    {L"FileVersion", L"1.0.0.0"},
+    {L"InternalName", L""},
+    {L"LegalCopyright", L"Copyright (C) 2026 Kolmeta"},
+    {L"LegalTrademarks", L""},
+    {L"OriginalFilename", L""},
+    {L"ProductName", L"Halora"},
+    {L"ProductVersion", L"1.0.0.0"},
+    {L"Comments", L""},
+};
+
+const WORD kTranslation[] = {0x0419, 0x04E3};
+
+// ---- Reporting --------------------------------------------------------------
+
+int failures = 0;
+
+void Fail(const std::string& what) {
+  ++failures;
+  std::printf("FAIL: %s\n", what.c_str());
+}
+
+bool Check(bool ok, const std::string& what) {
+  if (!ok) Fail(what);
+  return ok;
+}
+
+std::string Narrow(const std::wstring& s) {
+  std::string out;
+  for (wchar_t c : s) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(c));
+      out += buf;
+    }
+  }
+  return out;
+}
+
+std::string Quote(const std::wstring& s) { return "\"" + Narrow(s) + "\""; }
+
+std::string Hex(std::uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%X", static_cast<unsigned>(v));
+  return buf;
+}
+
+std::string Num(std::uint64_t v) { return std::to_string(v); }
+
+template <typename T>
+bool Equal(const char* what, T got, T expected, bool hex = false) {
+  auto show = [hex](T v) {
+    return hex ? Hex(static_cast<std::uint32_t>(v)) : std::to_string(v);
+  };
+  return Check(got == expected,
+               std::string(what) + ": expected " + show(expected) + ", got " + show(got));
+}
+
+// ---- Raw bytes --------------------------------------------------------------
+
+struct Bytes {
+  const unsigned char* data = nullptr;
+  std::size_t size = 0;
+
+  bool Has(std::size_t offset, std::size_t n) const {
+    return offset <= size && n <= size - offset;
+  }
+  std::uint16_t U16(std::size_t o) const {
+    return static_cast<std::uint16_t>(data[o] | (data[o + 1] << 8));
+  }
+  std::uint32_t U32(std::size_t o) const {
+    return static_cast<std::uint32_t>(U16(o)) |
+           (static_cast<std::uint32_t>(U16(o + 2)) << 16);
+  }
+  std::int32_t I32(std::size_t o) const { return static_cast<std::int32_t>(U32(o)); }
+};
+
+std::vector<WORD> Languages(HMODULE module, LPCWSTR type, LPCWSTR name) {
+  std::vector<WORD> langs;
+  EnumResourceLanguagesW(
+      module, type, name,
+      [](HMODULE, LPCWSTR, LPCWSTR, WORD lang, LONG_PTR param) -> BOOL {
+        reinterpret_cast<std::vector<WORD>*>(param)->push_back(lang);
+        return TRUE;
+      },
+      reinterpret_cast<LONG_PTR>(&langs));
+  return langs;
+}
+
+std::string LangList(const std::vector<WORD>& langs) {
+  std::string s = "{";
+  for (std::size_t i = 0; i < langs.size(); ++i) s += (i ? ", " : "") + Num(langs[i]);
+  return s + "}";
+}
+
+// The resource's languages must be exactly {1049}.
+bool OnlyRussian(HMODULE module, LPCWSTR type, LPCWSTR name, const std::string& what) {
+  std::vector<WORD> langs = Languages(module, type, name);
+  return Check(langs.size() == 1 && langs[0] == kRussian,
+               what + " languages: expected {" + Num(kRussian) + "}, got " + LangList(langs));
+}
+
+bool Load(HMODULE module, LPCWSTR type, LPCWSTR name, WORD lang, Bytes& out,
+          const std::string& what) {
+  HRSRC res = FindResourceExW(module, type, name, lang);
+  if (!Check(res != nullptr, what + " in language " + Num(lang) + " not found")) return false;
+  HGLOBAL mem = LoadResource(module, res);
+  out.data = static_cast<const unsigned char*>(LockResource(mem));
+  out.size = SizeofResource(module, res);
+  return Check(out.data != nullptr, what + " could not be loaded");
+}
+
+// ---- Icon -------------------------------------------------------------------
+
+void CheckIcon(HMODULE module) {
+  const std::string group = "icon group MAINICON";
+  OnlyRussian(module, RT_GROUP_ICON, kIconGroupName, group);
+
+  Bytes dir;
+  if (!Load(module, RT_GROUP_ICON, kIconGroupName, kRussian, dir, group)) return;
+  // GRPICONDIR: reserved, type, count; then 14-byte GRPICONDIRENTRY items.
+  if (!Check(dir.Has(0, 6), group + " is shorter than its 6-byte header")) return;
+  Equal((group + " type").c_str(), dir.U16(2), std::uint16_t{1});
+  const std::uint16_t count = dir.U16(4);
+  if (!Equal((group + " image count").c_str(), count, std::uint16_t{1})) return;
+  if (!Equal((group + " size").c_str(), dir.size, std::size_t{6 + 14})) return;
+
+  const std::size_t e = 6;
+  Equal("icon group entry width", unsigned{dir.data[e + 0]}, kIconSide);
+  Equal("icon group entry height", unsigned{dir.data[e + 1]}, kIconSide);
+  Equal("icon group entry colour count", unsigned{dir.data[e + 2]}, 0u);
+  Equal("icon group entry planes", unsigned{dir.U16(e + 4)}, 1u);
+  Equal("icon group entry bits per pixel", unsigned{dir.U16(e + 6)}, kIconBits);
+  Equal("icon group entry bytes", DWORD{dir.U32(e + 8)}, kIconImageBytes);
+  const WORD id = dir.U16(e + 12);
+
+  const std::string icon = "icon image " + Num(id);
+  OnlyRussian(module, RT_ICON, MAKEINTRESOURCEW(id), icon);
+  Bytes img;
+  if (!Load(module, RT_ICON, MAKEINTRESOURCEW(id), kRussian, img, icon)) return;
+  const bool sized = Equal((icon + " size").c_str(), DWORD(img.size), kIconImageBytes);
+  if (!Check(img.Has(0, kBitmapHeaderBytes), icon + " is shorter than a bitmap header")) return;
+
+  // BITMAPINFOHEADER; the height counts the colour rows and the mask rows.
+  Equal("icon bitmap header size", DWORD{img.U32(0)}, kBitmapHeaderBytes);
+  Equal("icon bitmap width", img.I32(4), std::int32_t{kIconSide});
+  Equal("icon bitmap height (colour + mask)", img.I32(8), std::int32_t{2 * kIconSide});
+  Equal("icon bitmap planes", unsigned{img.U16(12)}, 1u);
+  Equal("icon bitmap bits per pixel", unsigned{img.U16(14)}, kIconBits);
+  Equal("icon bitmap compression (BI_RGB)", DWORD{img.U32(16)}, DWORD{BI_RGB});
+
+  if (!sized) return;
+
+  // The alpha channel must be in use: opaque pixels and transparent ones.
+  bool opaque = false, transparent = false;
+  for (std::size_t p = 0; p < kIconSide * kIconSide; ++p) {
+    const unsigned char a = img.data[kBitmapHeaderBytes + 4 * p + 3];
+    opaque = opaque || a == 0xFF;
+    transparent = transparent || a == 0;
+  }
+  Check(opaque && transparent,
+        "icon alpha channel unused: expected both opaque and fully transparent pixels");
+
+  // And the system must accept the image as an icon of that size.
+  HICON h = CreateIconFromResourceEx(const_cast<PBYTE>(img.data), DWORD(img.size), TRUE,
+                                     0x00030000, int{kIconSide}, int{kIconSide},
+                                     LR_DEFAULTCOLOR);
+  if (Check(h != nullptr, "CreateIconFromResourceEx rejects the icon image")) DestroyIcon(h);
+}
+
+// ---- Version ----------------------------------------------------------------
+
+// One node of a VS_VERSIONINFO tree: wLength, wValueLength, wType, the key,
+// padding to 32 bits, the value, padding, then the children.
+struct Node {
+  std::wstring key;
+  std::uint16_t type = 0;
+  std::uint16_t valueLength = 0;  // bytes for binary values, characters for text
+  std::size_t valueOffset = 0;
+  std::size_t valueBytes = 0;
+  std::vector<Node> children;
+};
+
+std::size_t Align4(std::size_t o) { return (o + 3) & ~std::size_t{3}; }
+
+// Parses the node at offset; false (with a message) if it is malformed.
+bool Parse(const Bytes& b, std::size_t offset, std::size_t end, Node& node,
+           const std::string& where) {
+  if (!Check(b.Has(offset, 6) && offset + 6 <= end, where + ": node header out of bounds"))
+    return false;
+  const std::size_t length = b.U16(offset);
+  node.valueLength = b.U16(offset + 2);
+  node.type = b.U16(offset + 4);
+  if (!Check(length >= 6 && offset + length <= end,
+             where + ": node length " + Num(length) + " does not fit"))
+    return false;
+  const std::size_t nodeEnd = offset + length;
+
+  std::size_t o = offset + 6;
+  for (;;) {
+    if (!Check(o + 2 <= nodeEnd, where + ": key is not terminated")) return false;
+    const wchar_t c = static_cast<wchar_t>(b.U16(o));
+    o += 2;
+    if (c == 0) break;
+    node.key += c;
+  }
+  const std::string here = where + "/" + Narrow(node.key);
+
+  o = Align4(o);
+  node.valueOffset = o;
+  node.valueBytes = node.type == 1 ? std::size_t{node.valueLength} * 2 : node.valueLength;
+  if (!Check(o + node.valueBytes <= nodeEnd, here + ": value runs past the node")) return false;
+
+  o = Align4(o + node.valueBytes);
+  while (o < nodeEnd) {
+    Node child;
+    if (!Parse(b, o, nodeEnd, child, here)) return false;
+    o = Align4(o + b.U16(o));
+    node.children.push_back(std::move(child));
+  }
+  return true;
+}
+
+// The text of a string value, without its terminating null(s).
+std::wstring Text(const Bytes& b, const Node& n) {
+  std::wstring s;
+  for (std::size_t i = 0; i < n.valueLength; ++i)
+    s += static_cast<wchar_t>(b.U16(n.valueOffset + 2 * i));
+  while (!s.empty() && s.back() == 0) s.pop_back();
+  return s;
+}
+
+std::string Keys(const std::vector<Node>& nodes) {
+  std::string s = "{";
+  for (std::size_t i = 0; i < nodes.size(); ++i) s += (i ? ", " : "") + Quote(nodes[i].key);
+  return s + "}";
+}
+
+void CheckStrings(const Bytes& b, const Node& fileInfo) {
+  if (!Check(fileInfo.children.size() == 1 && fileInfo.children[0].key == kStringTableKey,
+             "StringFileInfo: expected exactly one string table \"041904E3\", got " +
+                 Keys(fileInfo.children)))
+    return;
+  const Node& table = fileInfo.children[0];
+
+  const std::size_t expected = sizeof kStrings / sizeof kStrings[0];
+  std::string gotKeys = Keys(table.children), wantKeys = "{";
+  for (std::size_t i = 0; i < expected; ++i)
+    wantKeys += (i ? ", " : "") + Quote(kStrings[i].key);
+  wantKeys += "}";
+  Check(gotKeys == wantKeys, "string table keys: expected " + wantKeys + ", got " + gotKeys);
+
+  for (const StringEntry& want : kStrings) {
+    const Node* got = nullptr;
+    for (const Node& n : table.children)
+      if (n.key == want.key) got = &n;
+    if (!got) continue;  // already reported with the keys
+    const std::string name = "string " + Quote(want.key);
+    Equal((name + " type (1 = text)").c_str(), got->type, std::uint16_t{1});
+    const std::wstring value = Text(b, *got);
+    Check(value == want.value,
+          name + ": expected " + Quote(want.value) + ", got " + Quote(value));
+  }
+}
+
+void CheckTranslation(const Bytes& b, const Node& varInfo) {
+  if (!Check(varInfo.children.size() == 1 && varInfo.children[0].key == L"Translation",
+             "VarFileInfo: expected exactly one \"Translation\", got " + Keys(varInfo.children)))
+    return;
+  const Node& t = varInfo.children[0];
+  Equal("Translation type (0 = binary)", t.type, std::uint16_t{0});
+  if (!Equal("Translation value bytes", std::size_t{t.valueLength}, sizeof kTranslation))
+    return;
+  for (std::size_t i = 0; i < 2; ++i)
+    Equal(("Translation word " + Num(i)).c_str(), WORD{b.U16(t.valueOffset + 2 * i)},
+          kTranslation[i], true);
+}
+
+void CheckVersion(HMODULE module) {
+  std::vector<std::uintptr_t> names;
+  EnumResourceNamesW(
+      module, RT_VERSION,
+      [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) -> BOOL {
+        reinterpret_cast<std::vector<std::uintptr_t>*>(param)->push_back(
+            IS_INTRESOURCE(name) ? reinterpret_cast<std::uintptr_t>(name) : ~std::uintptr_t{0});
+        return TRUE;
+      },
+      reinterpret_cast<LONG_PTR>(&names));
+  if (!Check(names.size() == 1 && names[0] == 1,
+             "version resources: expected exactly one, with id 1; found " + Num(names.size())))
+    return;
+
+  OnlyRussian(module, RT_VERSION, MAKEINTRESOURCEW(1), "version resource");
+  Bytes b;
+  if (!Load(module, RT_VERSION, MAKEINTRESOURCEW(1), kRussian, b, "version resource")) return;
+
+  Node root;
+  if (!Parse(b, 0, b.size, root, "version")) return;
+  Check(root.key == L"VS_VERSION_INFO",
+        "version root key: expected \"VS_VERSION_INFO\", got " + Quote(root.key));
+  if (Equal("VS_FIXEDFILEINFO size", std::size_t{root.valueLength}, kFixedInfoBytes)) {
+    for (const FixedField& f : kFixedFields)
+      Equal(f.name, b.U32(root.valueOffset + f.offset), f.value, true);
+  }
+
+  const Node* strings = nullptr;
+  const Node* vars = nullptr;
+  for (const Node& n : root.children) {
+    if (n.key == L"StringFileInfo" && !strings) strings = &n;
+    else if (n.key == L"VarFileInfo" && !vars) vars = &n;
+    else Fail("version: unexpected block " + Quote(n.key));
+  }
+  if (Check(strings != nullptr, "version: no StringFileInfo")) CheckStrings(b, *strings);
+  if (Check(vars != nullptr, "version: no VarFileInfo")) CheckTranslation(b, *vars);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 2) {
+    std::printf("usage: check_resources <program.exe>\n");
+    return 1;
+  }
+  HMODULE module = LoadLibraryExW(
+      argv[1], nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (!module) {
+    std::printf("FAIL: cannot open %s as a resource image (error %lu)\n",
+                Narrow(argv[1]).c_str(), GetLastError());
+    return 1;
+  }
+  CheckIcon(module);
+  CheckVersion(module);
+  FreeLibrary(module);
+
+  if (failures) {
+    std::printf("%s: %d resource check(s) failed\n", Narrow(argv[1]).c_str(), failures);
+    return 1;
+  }
+  std::printf("%s: icon and version resources as expected\n", Narrow(argv[1]).c_str());
+  return 0;
+}

@@ -1,0 +1,162 @@
+#!/usr/bin/python3
+"""Draws Halora's 16 x 16 program icon and writes res/Halora.ico.
+
+The picture is a small copy of the strip itself: a rounded white column in a
+thin yellow frame, half filled from the bottom with the same greens that the
+pacer paints, lighter on the left and darker on the right. Rounded edges are
+anti-aliased through the alpha channel; the corners are transparent.
+
+The file holds one image, 32 bits per pixel with alpha: a 40-byte
+BITMAPINFOHEADER (height doubled for the mask), 1024 bytes of BGRA rows
+bottom-up and a 64-byte AND mask, 1128 bytes in all. Every value is computed
+with integers, so the same bytes come out on every run.
+
+    make_icon.py            write res/Halora.ico
+    make_icon.py --check    exit 1 if res/Halora.ico is not what would be written
+"""
+
+import argparse
+import os
+import struct
+import sys
+
+SIZE = 16
+SUB = 8  # samples per pixel along each axis, for the anti-aliased edges
+
+FRAME = (213, 211, 48)      # the strip's frame colour 0x30D3D5, as R, G, B
+PAPER = (255, 255, 255)     # the empty part of the column
+# The pacer's band colours, lightest first; the icon's eight inner columns
+# take every other shade from the light side to the dark side.
+GREENS = [
+    (60, 184, 120), (55, 179, 116), (50, 172, 109), (42, 164, 100),
+    (34, 153, 92), (26, 144, 83), (11, 126, 65), (0, 114, 54),
+]
+LEVEL_ROW = 7               # first green row inside the frame
+HIGHLIGHT = 40              # how much the top green row is lightened, of 255
+
+# Rounded rectangles in pixel units: left, top, right, bottom, corner radius.
+OUTER = (3, 0, 13, 16, 3.5)
+INNER = (4, 1, 12, 15, 2.5)
+
+
+def inside(rect, sx, sy):
+    """True if the sample at (sx, sy), in 1/(2*SUB) pixel units, lies in rect.
+
+    Samples sit at the centres of the SUB x SUB sub-cells of each pixel, so
+    all arithmetic is on integers scaled by 2*SUB.
+    """
+    k = 2 * SUB
+    left, top, right, bottom, radius = (round(v * k) for v in rect)
+    if not (left <= sx <= right and top <= sy <= bottom):
+        return False
+    cx = min(max(sx, left + radius), right - radius)
+    cy = min(max(sy, top + radius), bottom - radius)
+    dx, dy = sx - cx, sy - cy
+    return dx * dx + dy * dy <= radius * radius
+
+
+def coverage(rect, px, py):
+    """Number of the SUB*SUB samples of pixel (px, py) inside rect."""
+    n = 0
+    for j in range(SUB):
+        for i in range(SUB):
+            sx = (px * SUB + i) * 2 + 1
+            sy = (py * SUB + j) * 2 + 1
+            if inside(rect, sx, sy):
+                n += 1
+    return n
+
+
+def mix(a, b, wa, total):
+    """a weighted wa/total against b, rounded to the nearest integer."""
+    return tuple((x * wa + y * (total - wa) + total // 2) // total
+                 for x, y in zip(a, b))
+
+
+def content(px, py):
+    """Colour of the column's inside at pixel (px, py)."""
+    if py < LEVEL_ROW:
+        return PAPER
+    col = min(max(px - INNER[0], 0), len(GREENS) - 1)
+    green = GREENS[col]
+    if py == LEVEL_ROW:
+        green = mix(PAPER, green, HIGHLIGHT, 255)
+    return green
+
+
+def draw():
+    """Rows top-down of (r, g, b, a) tuples, straight (not premultiplied) alpha."""
+    total = SUB * SUB
+    rows = []
+    for py in range(SIZE):
+        row = []
+        for px in range(SIZE):
+            outer = coverage(OUTER, px, py)
+            if outer == 0:
+                row.append((0, 0, 0, 0))
+                continue
+            inner = coverage(INNER, px, py)
+            # Of the covered part, the inner share shows the content and the
+            # rest is frame; the alpha is the outer coverage.
+            rgb = mix(content(px, py), FRAME, inner, outer)
+            alpha = (outer * 255 + total // 2) // total
+            row.append(rgb + (alpha,))
+        rows.append(row)
+    return rows
+
+
+def icon_bytes(rows):
+    colour = bytearray()
+    mask = bytearray()
+    for row in reversed(rows):  # bottom-up
+        for r, g, b, a in row:
+            colour += bytes((b, g, r, a))
+        bits = 0
+        for px, (_, _, _, a) in enumerate(row):
+            if a == 0:
+                bits |= 0x80000000 >> px
+        mask += struct.pack('>I', bits)  # 16 bits used, padded to 32
+    header = struct.pack('<IiiHHIIiiII',
+                         40, SIZE, SIZE * 2, 1, 32, 0,
+                         len(colour) + len(mask), 0, 0, 0, 0)
+    image = header + bytes(colour) + bytes(mask)
+    assert len(image) == 1128, len(image)
+    icondir = struct.pack('<HHH', 0, 1, 1)
+    entry = struct.pack('<BBBBHHII', SIZE, SIZE, 0, 0, 1, 32, len(image),
+                        6 + 16)
+    return icondir + entry + image
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    default = os.path.join(here, os.pardir, 'res', 'Halora.ico')
+    parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+    parser.add_argument('--check', action='store_true',
+                        help='compare with the existing file instead of writing it')
+    parser.add_argument('-o', '--output', default=os.path.normpath(default),
+                        help='the .ico file (default: %(default)s)')
+    args = parser.parse_args()
+
+    data = icon_bytes(draw())
+    if args.check:
+        try:
+            with open(args.output, 'rb') as f:
+                existing = f.read()
+        except OSError as e:
+            print(f'{args.output}: {e.strerror}', file=sys.stderr)
+            return 1
+        if existing != data:
+            print(f'{args.output} differs from what {os.path.basename(__file__)} '
+                  f'draws ({len(existing)} bytes, expected {len(data)}); '
+                  'run it to write the icon again', file=sys.stderr)
+            return 1
+        print(f'{args.output}: up to date')
+        return 0
+    with open(args.output, 'wb') as f:
+        f.write(data)
+    print(f'wrote {args.output} ({len(data)} bytes)')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
