@@ -1,0 +1,178 @@
+#include "Main.h"
+
+#include <shellapi.h>
+
+#include <string>
+
+#include "pacer/Cycle.h"
+#include "pacer/Painter.h"
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+// The maker's home page; the menu shows its host name.
+constexpr char SiteAddress[] = "https://kolmeta.ru";
+
+const wchar_t AboutText[] =
+    L"Программа \"Halora\"\n"
+    L"Все права защищены © Kolmeta, 2026.\n"
+    L"Автор: команда Kolmeta.";
+
+// The breath in progress: Level and Phase, one pair for the window.
+pacer::Cycle Breath;
+
+std::wstring TitleFor(int period) { return forms::IntToStr(period) + L" сек."; }
+
+std::wstring SiteHost() {
+    const std::string address = SiteAddress;
+    const std::string host = address.substr(address.find("://") + 3);
+    return std::wstring(host.begin(), host.end());
+}
+
+// The pacer's view of the window's timer and canvas.
+class TimerTicks final : public pacer::TickSource {
+public:
+    explicit TimerTicks(forms::TTimer& timer) : timer_(timer) {}
+    std::uint32_t Interval() const override { return timer_.Interval(); }
+    bool Enabled() const override { return timer_.Enabled(); }
+    void SetEnabled(bool on) override { timer_.SetEnabled(on); }
+
+private:
+    forms::TTimer& timer_;
+};
+
+class FormCanvas final : public pacer::Canvas {
+public:
+    explicit FormCanvas(forms::TForm& form) : form_(form), canvas_(*form.Canvas()) {}
+    void SetPenColor(pacer::Color c) override { canvas_.Pen.SetColor(c); }
+    void MoveTo(int x, int y) override { canvas_.MoveTo(x, y); }
+    void LineTo(int x, int y) override { canvas_.LineTo(x, y); }
+    void SetBrushColor(pacer::Color c) override { canvas_.Brush.SetColor(c); }
+    void FillRect(const pacer::Rect& r) override { canvas_.FillRect({r.Left, r.Top, r.Right, r.Bottom}); }
+    int ClientWidth() const override { return form_.ClientWidth(); }
+    int ClientHeight() const override { return form_.ClientHeight(); }
+
+private:
+    forms::TForm& form_;
+    forms::TCanvas& canvas_;
+};
+
+forms::TFormDesign Design() {
+    forms::TFormDesign d;
+    d.ClassName = L"TMainForm";
+    d.Borderless = true;
+    d.StayOnTop = true;
+    d.ScreenCenter = true;
+    d.Color = 0xFFFFFF;
+    d.ClientHeight = 400;
+    return d;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(forms::TComponent* Owner) : forms::TForm(Owner, Design()) {
+    ReadDesign();
+    Period = 4;
+    forms::Application->SetTitle(TitleFor(Period));
+    SetClientWidth(14);
+}
+
+// Components, their settings and the bindings of the handlers.
+void TMainForm::ReadDesign() {
+    using forms::TMenuItem;
+    OnShow = forms::Bind(this, &TMainForm::FormShow);
+    OnPaint = forms::Bind(this, &TMainForm::FormPaint);
+    OnMouseDown = [this](TObject* s, forms::TMouseButton b, forms::TShiftState sh, int x, int y) {
+        FormMouseDown(s, b, sh, x, y);
+    };
+
+    Timer1 = new forms::TTimer(this);
+    Timer1->SetInterval(50);
+    Timer1->SetOnTimer(forms::Bind(this, &TMainForm::Timer1Timer));
+
+    PopupMenu1 = new forms::TPopupMenu(this);
+    PopupMenu = PopupMenu1;
+    auto item = [this](TMenuItem* parent, const std::wstring& caption, forms::TNotifyEvent onClick = {}) {
+        auto* i = new TMenuItem(this);
+        i->Caption = caption;
+        i->OnClick = std::move(onClick);
+        parent->Add(i);
+        return i;
+    };
+    auto period = [&](int seconds, const wchar_t* caption) {
+        TMenuItem* i = item(miTrack, caption, forms::Bind(this, &TMainForm::miP4Click));
+        i->Tag = seconds;
+        i->RadioItem = true;
+        i->GroupIndex = 1;
+        return i;
+    };
+    TMenuItem* root = PopupMenu1->Items();
+    miTrack = item(root, L"&Установить период");
+    miP4 = period(4, L"  4 c");
+    miP5 = period(5, L"  5 c");
+    miP6 = period(6, L"  6 c");
+    N71 = period(7, L"  7 c");
+    N81 = period(8, L"  8 c");
+    N91 = period(9, L"  9 c");
+    N101 = period(10, L"10 c");
+    N121 = period(12, L"12 c");
+    N141 = period(14, L"14 c");
+    N161 = period(16, L"16 c");
+    N181 = period(18, L"18 c");
+    N201 = period(20, L"20 c");
+    miP4->SetChecked(true);
+    N2 = item(root, L"-");
+    N1 = item(root, L"&Закрыть тренажёр", forms::Bind(this, &TMainForm::N1Click));
+    N3 = item(root, L"-");
+    N4 = item(root, L"&О программе", forms::Bind(this, &TMainForm::N4Click));
+    miSite = item(root, L"Открыть &" + SiteHost(), forms::Bind(this, &TMainForm::miSiteClick));
+}
+
+void TMainForm::Timer1Timer(TObject* /*Sender*/) {
+    TimerTicks ticks(*Timer1);
+    Breath.Tick(ticks, Period, [this](double level) { BandPaint(level); });
+}
+
+void TMainForm::Begin() {
+    TimerTicks ticks(*Timer1);
+    Breath.Begin(ticks);
+}
+
+void TMainForm::FormShow(TObject* /*Sender*/) { Begin(); }
+
+void TMainForm::BandPaint(double Level) {
+    FormCanvas canvas(*this);
+    pacer::BandPaint(canvas, Level, Breath.Phase());
+}
+
+void TMainForm::PaintFrame() {
+    FormCanvas canvas(*this);
+    pacer::PaintFrame(canvas);
+}
+
+void TMainForm::FormPaint(TObject* /*Sender*/) { PaintFrame(); }
+
+void TMainForm::FormMouseDown(TObject* /*Sender*/, forms::TMouseButton Button, forms::TShiftState /*Shift*/,
+                              int /*X*/, int /*Y*/) {
+    if (Button != forms::TMouseButton::mbLeft) return;
+    ReleaseCapture();
+    SendMessageA(Handle(), WM_SYSCOMMAND, 0xF012, 0);  // move, as if by the caption
+}
+
+void TMainForm::miP4Click(TObject* Sender) {
+    auto* chosen = static_cast<forms::TMenuItem*>(Sender);
+    Period = chosen->Tag;
+    forms::Application->SetTitle(TitleFor(Period));
+    chosen->SetChecked(true);
+}
+
+void TMainForm::N1Click(TObject* /*Sender*/) { forms::Application->Terminate(); }
+
+void TMainForm::N4Click(TObject* /*Sender*/) {
+    forms::MessageDlg(AboutText, forms::mtInformation, forms::mbOK, 0);
+}
+
+void TMainForm::miSiteClick(TObject* /*Sender*/) {
+    ShellExecuteA(nullptr, "open", SiteAddress, nullptr, nullptr, SW_HIDE);
+}

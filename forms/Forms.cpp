@@ -1,0 +1,316 @@
+#include "Forms.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace forms {
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// The executable's name without its folder and extension, lower case after
+// the first letter: "Halora" for HALORA.EXE.
+std::wstring DefaultTitle() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring name = path;
+    name = name.substr(name.find_last_of(L"\\/") + 1);
+    name = name.substr(0, name.find(L'.'));
+    if (name.size() > 1) CharLowerBuffW(&name[1], static_cast<DWORD>(name.size() - 1));
+    return name;
+}
+
+HICON LoadMainIcon(int size) {
+    return static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, LR_SHARED));
+}
+
+int ShowCommandOfLauncher() {
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    GetStartupInfoW(&si);
+    return (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWNORMAL;
+}
+
+int RoundHalfUp(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- scaling
+
+int ScaledClientHeight(const TFormDesign& design) {
+    const unique_screen_dc screen(GetDC(nullptr));
+    const int ppi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : design.DesignPixelsPerInch;
+    if (ppi >= 95 && ppi <= 103) return design.ClientHeight;
+
+    const int fontHeight = RoundHalfUp(double(design.DesignFontHeight) * ppi / design.DesignPixelsPerInch);
+    const unique_hfont font(CreateFontW(-fontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0,
+                                        0, design.FontName));
+    if (!screen || !font) return design.ClientHeight;
+    SIZE zero{};
+    {
+        const SelectGuard select(screen.get(), font.get());
+        GetTextExtentPoint32W(screen.get(), L"0", 1, &zero);
+    }
+    if (zero.cy == design.DesignTextHeight || zero.cy <= 0) return design.ClientHeight;
+    return RoundHalfUp(double(design.ClientHeight) * zero.cy / design.DesignTextHeight);
+}
+
+// ---------------------------------------------------------------- form
+
+TForm::TForm(TComponent* owner, const TFormDesign& design)
+    : TComponent(owner), design_(design) {
+    Params p{design.ClassName};
+    p.style = WS_CLIPSIBLINGS | (design.Borderless ? WS_POPUP : WS_OVERLAPPEDWINDOW);
+    p.exStyle = design.StayOnTop ? WS_EX_TOPMOST : 0;
+    p.parent = Application ? Application->Handle() : nullptr;
+    CreateHandle(p);
+    canvas_.emplace(Handle());
+    SetClientHeight(ScaledClientHeight(design));
+}
+
+TForm::~TForm() = default;
+
+int TForm::ClientWidth() const {
+    RECT rc{};
+    GetClientRect(Handle(), &rc);
+    return rc.right;
+}
+
+int TForm::ClientHeight() const {
+    RECT rc{};
+    GetClientRect(Handle(), &rc);
+    return rc.bottom;
+}
+
+void TForm::SetClientWidth(int width) { SetClientSize(width, ClientHeight()); }
+void TForm::SetClientHeight(int height) { SetClientSize(ClientWidth(), height); }
+
+void TForm::SetClientSize(int width, int height) {
+    RECT rc{0, 0, width, height};
+    AdjustWindowRectEx(&rc, static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE)));
+    SetWindowPos(Handle(), nullptr, 0, 0, rc.right - rc.left, rc.bottom - rc.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::Show(int showCommand) {
+    try {
+        if (OnShow) OnShow(this);
+    } catch (...) {
+        HandleCurrentException();
+    }
+    if (!shown_ && design_.ScreenCenter) PlaceAtScreenCenter();
+    shown_ = true;
+    ShowWindow(Handle(), showCommand);
+    SetForegroundWindow(Handle());
+}
+
+void TForm::PlaceAtScreenCenter() {
+    RECT rc{};
+    GetWindowRect(Handle(), &rc);
+    const int x = std::max<int>((GetSystemMetrics(SM_CXSCREEN) - (rc.right - rc.left)) / 2, 0);
+    const int y = std::max<int>((GetSystemMetrics(SM_CYSCREEN) - (rc.bottom - rc.top)) / 2, 0);
+    SetWindowPos(Handle(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_PAINT: Paint(); return 0;
+    case WM_ERASEBKGND: EraseBackground(reinterpret_cast<HDC>(wp)); return 1;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: MouseDown(TMouseButton::mbLeft, wp, lp); return 0;
+    case WM_LBUTTONUP: ReleaseCapture(); return 0;
+    case WM_RBUTTONDOWN: MouseDown(TMouseButton::mbRight, wp, lp); return 0;
+    case WM_MBUTTONDOWN: MouseDown(TMouseButton::mbMiddle, wp, lp); return 0;
+    case WM_CONTEXTMENU: ContextPopup(lp); return 0;
+    case WM_CLOSE: Application->Terminate(); return 0;
+    default: return Window::HandleMessage(msg, wp, lp);
+    }
+}
+
+void TForm::Paint() {
+    const PaintDC dc(Handle());
+    const TCanvas::PaintScope scope(*canvas_, dc.get());
+    if (OnPaint) OnPaint(this);
+}
+
+void TForm::EraseBackground(HDC dc) {
+    RECT rc{};
+    GetClientRect(Handle(), &rc);
+    SetDCBrushColor(dc, design_.Color);
+    ::FillRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+}
+
+void TForm::MouseDown(TMouseButton button, WPARAM keys, LPARAM point) {
+    if (button == TMouseButton::mbLeft) SetCapture(Handle());
+    TShiftState shift = 0;
+    if (keys & MK_SHIFT) shift |= ssShift;
+    if (keys & MK_CONTROL) shift |= ssCtrl;
+    if (GetKeyState(VK_MENU) < 0) shift |= ssAlt;
+    if (keys & MK_LBUTTON) shift |= ssLeft;
+    if (keys & MK_RBUTTON) shift |= ssRight;
+    if (keys & MK_MBUTTON) shift |= ssMiddle;
+    const int x = static_cast<short>(LOWORD(point));
+    const int y = static_cast<short>(HIWORD(point));
+    if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
+}
+
+void TForm::ContextPopup(LPARAM screenPoint) {
+    if (!PopupMenu) return;
+    POINT pt{static_cast<short>(LOWORD(screenPoint)), static_cast<short>(HIWORD(screenPoint))};
+    if (screenPoint == -1) {  // from the keyboard: the form's top-left corner
+        pt = {0, 0};
+        ClientToScreen(Handle(), &pt);
+    }
+    PopupMenu->Popup(Handle(), pt.x, pt.y);
+}
+
+// ---------------------------------------------------------------- application
+
+TApplication::TApplication() : TComponent(nullptr), title_(DefaultTitle()) {
+    Application = this;
+    Params p{L"TApplication"};
+    p.style = WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX;
+    p.x = GetSystemMetrics(SM_CXSCREEN) / 2;
+    p.y = GetSystemMetrics(SM_CYSCREEN) / 2;
+    p.icon = LoadMainIcon(32);
+    CreateHandle(p);
+    SetWindowTextW(Handle(), title_.c_str());
+    SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LoadMainIcon(32)));
+    SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(LoadMainIcon(16)));
+}
+
+TApplication::~TApplication() {
+    Application = nullptr;
+}
+
+void TApplication::Initialize() {
+    SetProcessDPIAware();  // the height scales with the screen's real resolution
+}
+
+void TApplication::AdoptMainForm(TForm* form) {
+    if (!mainForm_) mainForm_ = form;
+}
+
+void TApplication::SetTitle(const std::wstring& title) {
+    title_ = title;
+    SetWindowTextW(Handle(), title_.c_str());
+}
+
+void TApplication::Run() {
+    ShowMainForm(ShowCommandOfLauncher());
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+void TApplication::Terminate() { PostQuitMessage(0); }
+
+void TApplication::ShowMainForm(int showCommand) {
+    if (!mainForm_) return;
+    if (showCommand == SW_SHOWMINNOACTIVE) {
+        // Started minimised: the form first shows at the first restore.
+        ShowWindow(Handle(), SW_SHOWMINNOACTIVE);
+        return;
+    }
+    ShowWindow(Handle(), SW_SHOWNORMAL);
+    mainFormShown_ = true;
+    mainForm_->Show(showCommand == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+}
+
+void TApplication::Minimize() {
+    if (mainForm_) ShowWindow(mainForm_->Handle(), SW_HIDE);
+    ShowWindow(Handle(), SW_MINIMIZE);
+}
+
+void TApplication::Restore() {
+    ShowWindow(Handle(), SW_RESTORE);
+    if (!mainForm_) return;
+    if (!mainFormShown_) {
+        mainFormShown_ = true;
+        mainForm_->Show(SW_SHOWNORMAL);
+    } else {
+        ShowWindow(mainForm_->Handle(), SW_SHOWNA);
+    }
+}
+
+LRESULT TApplication::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_SYSCOMMAND:
+        switch (wp & 0xFFF0) {
+        case SC_MINIMIZE: Minimize(); return 0;
+        case SC_RESTORE: Restore(); return 0;
+        default: break;
+        }
+        break;
+    case WM_CLOSE: Terminate(); return 0;
+    case WM_QUERYENDSESSION: return TRUE;
+    case WM_ENDSESSION:
+        if (wp) Terminate();
+        return 0;
+    default: break;
+    }
+    return Window::HandleMessage(msg, wp, lp);
+}
+
+void TApplication::ShowException(const std::wstring& message) {
+    std::wstring text = message;
+    if (!text.empty() && text.back() > L'.') text += L'.';
+    ShowMessageBox(text, title_, MB_OK | MB_ICONSTOP);
+}
+
+int TApplication::ShowMessageBox(const std::wstring& text, const std::wstring& caption, UINT flags) {
+    FreeDeviceContexts();
+    const HWND form = mainForm_ ? mainForm_->Handle() : nullptr;
+    const bool outermost = modalDepth_++ == 0;
+    if (form && outermost) {
+        SetWindowPos(form, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        EnableWindow(form, FALSE);
+    }
+    const int result = ::MessageBoxW(Handle(), text.c_str(), caption.c_str(), flags);
+    if (form && outermost) {
+        EnableWindow(form, TRUE);
+        SetWindowPos(form, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    --modalDepth_;
+    return result;
+}
+
+// ---------------------------------------------------------------- errors and dialogs
+
+void HandleCurrentException() noexcept {
+    std::wstring message;
+    try {
+        throw;
+    } catch (const Exception& e) {
+        message = e.Message();
+    } catch (...) {
+        // not one of ours: reported with an empty text
+    }
+    try {
+        if (Application) Application->ShowException(message);
+    } catch (...) {
+    }
+}
+
+int MessageDlg(const std::wstring& text, TMsgDlgType type, TMsgDlgButtons buttons, int /*helpContext*/) {
+    struct Kind {
+        const wchar_t* caption;
+        UINT icon;
+    };
+    static constexpr Kind kinds[] = {
+        {L"Warning", MB_ICONWARNING},
+        {L"Error", MB_ICONERROR},
+        {L"Information", MB_ICONINFORMATION},
+        {L"Confirm", MB_ICONQUESTION},
+    };
+    const Kind& kind = kinds[type];
+    const UINT set = (buttons & mbCancel) ? MB_OKCANCEL : MB_OK;
+    return Application->ShowMessageBox(text, kind.caption, set | kind.icon);
+}
+
+}  // namespace forms

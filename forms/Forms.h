@@ -1,0 +1,147 @@
+#pragma once
+// The application object and the form.
+//
+// The application owns a hidden window that carries the taskbar button (its
+// caption is the title, its icon MAINICON), the main form, the message loop
+// and the standard error box. A form is a top-level window owned by it.
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "Canvas.h"
+#include "Classes.h"
+#include "Menus.h"
+#include "Window.h"
+
+namespace forms {
+
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+
+enum TShiftFlag : unsigned {
+    ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64
+};
+using TShiftState = unsigned;
+
+using TMouseEvent =
+    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+
+// What a form is made with, before any of its components.
+struct TFormDesign {
+    const wchar_t* ClassName = L"TForm";
+    bool Borderless = true;       // a pop-up without caption, frame or system menu
+    bool StayOnTop = true;        // topmost from the moment it is created
+    bool ScreenCenter = true;     // centred on the primary display at the first showing
+    TColor Color = 0xFFFFFF;      // background of every repainted area
+    int ClientHeight = 400;       // at DesignPixelsPerInch
+    int DesignPixelsPerInch = 96;
+    int DesignTextHeight = 13;    // height of "0" in the font at that resolution
+    int DesignFontHeight = 11;    // character height of the font in pixels
+    const wchar_t* FontName = L"MS Sans Serif";
+};
+
+class TForm : public TComponent, public Window {
+public:
+    TForm(TComponent* owner, const TFormDesign& design);
+    ~TForm() override;
+
+    TCanvas* Canvas() { return &*canvas_; }
+    int ClientWidth() const;
+    int ClientHeight() const;
+    void SetClientWidth(int width);
+    void SetClientHeight(int height);
+
+    TNotifyEvent OnShow;
+    TNotifyEvent OnPaint;
+    TMouseEvent OnMouseDown;
+    TPopupMenu* PopupMenu = nullptr;
+
+    // Runs OnShow, places the window (centred at the first showing) and shows it.
+    void Show(int showCommand);
+    void PlaceAtScreenCenter();
+
+protected:
+    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+
+private:
+    void SetClientSize(int width, int height);
+    void Paint();
+    void EraseBackground(HDC dc);
+    void MouseDown(TMouseButton button, WPARAM keys, LPARAM point);
+    void ContextPopup(LPARAM screenPoint);
+
+    TFormDesign design_;
+    std::optional<TCanvas> canvas_;  // made once the window exists
+    bool shown_ = false;
+};
+
+// The client height of a design made at 96 pixels per inch, at the screen's
+// resolution: unchanged from 95 to 103; otherwise scaled by the height of "0"
+// in the design's font at that resolution.
+int ScaledClientHeight(const TFormDesign& design);
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
+enum TMsgDlgBtn : unsigned { mbOK = 1, mbCancel = 2 };
+using TMsgDlgButtons = unsigned;
+enum TModalResult { mrNone = 0, mrOk = IDOK, mrCancel = IDCANCEL };
+
+class TApplication : public TComponent, private Window {
+public:
+    TApplication();
+    ~TApplication() override;
+
+    void Initialize();
+
+    // Creates the main form: `ref` points to it before its constructor runs
+    // and is emptied again if the constructor fails.
+    template <class T>
+    void CreateForm(T*& ref) {
+        void* memory = ::operator new(sizeof(T));
+        ref = static_cast<T*>(memory);
+        try {
+            AdoptMainForm(new (memory) T(this));
+        } catch (...) {
+            ref = nullptr;
+            ::operator delete(memory);
+            throw;
+        }
+    }
+
+    // Shows the main form, then runs the message loop until Terminate.
+    void Run();
+    void Terminate();
+
+    const std::wstring& Title() const { return title_; }
+    void SetTitle(const std::wstring& title);
+    HWND Handle() const { return Window::Handle(); }
+    TForm* MainForm() const { return mainForm_; }
+
+    // The standard error box: stop icon, OK, the title as caption, and a full
+    // stop added to a message that ends after "." in character order.
+    void ShowException(const std::wstring& message);
+    // A message box owned by the application while the program's windows are
+    // disabled and the main form is out of the topmost layer.
+    int ShowMessageBox(const std::wstring& text, const std::wstring& caption, UINT flags);
+
+private:
+    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+    void AdoptMainForm(TForm* form);
+    void ShowMainForm(int showCommand);
+    void Minimize();
+    void Restore();
+
+    std::wstring title_;
+    TForm* mainForm_ = nullptr;
+    bool mainFormShown_ = false;
+    int modalDepth_ = 0;
+};
+
+extern TApplication* Application;
+
+int MessageDlg(const std::wstring& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext);
+
+}  // namespace forms

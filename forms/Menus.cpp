@@ -1,0 +1,106 @@
+#include "Menus.h"
+
+#include <cwctype>
+
+namespace forms {
+
+namespace {
+
+bool CanBeHotkey(wchar_t c) {
+    return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+}
+
+// The character an explicit "&" marks, in upper case; 0 if there is none.
+wchar_t ExplicitHotkey(const std::wstring& caption) {
+    for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != L'&') continue;
+        if (caption[i + 1] != L'&') return static_cast<wchar_t>(std::towupper(caption[i + 1]));
+        ++i;  // "&&" is a plain ampersand
+    }
+    return 0;
+}
+
+struct Builder {
+    std::vector<TMenuItem*> byId;  // command id - 1 -> item
+
+    unique_hmenu Build(const TMenuItem& parent) {
+        unique_hmenu menu(CreatePopupMenu());
+        if (!menu) throw EOutOfResources(L"Out of system resources");
+        std::wstring taken;
+        for (const TMenuItem* item : parent.Items())
+            if (wchar_t c = ExplicitHotkey(item->Caption)) taken += c;
+        for (TMenuItem* item : parent.Items()) Append(menu.get(), *item, taken);
+        return menu;
+    }
+
+    void Append(HMENU menu, TMenuItem& item, std::wstring& taken) {
+        if (item.IsLine()) {
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+            return;
+        }
+        const std::wstring text = WithAutoHotkey(item.Caption, taken);
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_STRING | MIIM_ID;
+        info.fType = item.RadioItem ? MFT_RADIOCHECK : 0;
+        info.fState = item.Checked() ? MFS_CHECKED : 0;
+        info.dwTypeData = const_cast<wchar_t*>(text.c_str());
+        if (!item.Items().empty()) {
+            info.fMask |= MIIM_SUBMENU;
+            info.hSubMenu = Build(item).release();  // owned by `menu` from here on
+        } else {
+            byId.push_back(&item);
+            info.wID = static_cast<UINT>(byId.size());
+        }
+        InsertMenuItemW(menu, GetMenuItemCount(menu), TRUE, &info);
+    }
+};
+
+}  // namespace
+
+std::wstring WithAutoHotkey(const std::wstring& caption, std::wstring& taken) {
+    if (caption == L"-" || ExplicitHotkey(caption)) return caption;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        const wchar_t c = caption[i];
+        if (!CanBeHotkey(c)) continue;
+        const auto upper = static_cast<wchar_t>(std::towupper(c));
+        if (taken.find(upper) != std::wstring::npos) continue;
+        taken += upper;
+        return caption.substr(0, i) + L'&' + caption.substr(i);
+    }
+    return caption;
+}
+
+TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner) {}
+
+void TMenuItem::Add(TMenuItem* item) {
+    item->parent_ = this;
+    items_.push_back(item);
+}
+
+void TMenuItem::SetChecked(bool on) {
+    if (on == checked_) return;
+    checked_ = on;
+    if (!on || !RadioItem || !parent_) return;
+    for (TMenuItem* other : parent_->items_)
+        if (other != this && other->RadioItem && other->GroupIndex == GroupIndex) other->checked_ = false;
+}
+
+void TMenuItem::Click() {
+    if (OnClick) OnClick(this);
+}
+
+TPopupMenu::TPopupMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(this)) {}
+
+void TPopupMenu::Popup(HWND owner, int x, int y) {
+    Builder builder;
+    const unique_hmenu menu = builder.Build(*items_);
+    SetForegroundWindow(owner);  // so that a click elsewhere closes the menu
+    const UINT flags = TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY;
+    const auto id = static_cast<std::size_t>(TrackPopupMenuEx(menu.get(), flags, x, y, owner, nullptr));
+    PostMessageW(owner, WM_NULL, 0, 0);
+    if (id >= 1 && id <= builder.byId.size()) builder.byId[id - 1]->Click();
+}
+
+}  // namespace forms
+

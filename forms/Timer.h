@@ -1,0 +1,38 @@
+#pragma once
+// A message timer with a hidden window of its own. It runs while Enabled,
+// Interval > 0 and OnTimer is bound; enabling it starts a fresh interval.
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "Classes.h"
+#include "Window.h"
+
+namespace forms {
+
+class TTimer : public TComponent, private Window {
+public:
+    explicit TTimer(TComponent* owner);
+    ~TTimer() override;
+
+    std::uint32_t Interval() const { return interval_; }
+    void SetInterval(std::uint32_t ms);
+    bool Enabled() const { return enabled_; }
+    // Setting the value it already has does nothing. Throws EOutOfResources
+    // when no timer is left; Enabled then reads true but nothing ticks.
+    void SetEnabled(bool on);
+    void SetOnTimer(TNotifyEvent handler);
+
+private:
+    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+    void UpdateTimer();
+    void Tick();
+
+    std::uint32_t interval_ = 1000;
+    bool enabled_ = true;
+    bool running_ = false;
+    TNotifyEvent onTimer_;
+};
+
+}  // namespace forms

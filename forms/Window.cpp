@@ -1,0 +1,62 @@
+#include "Window.h"
+
+#include "Canvas.h"
+#include "Classes.h"
+
+namespace forms {
+
+Window::~Window() {
+    // Messages sent while the window goes away must not reach a half-destroyed object.
+    if (wnd_) SetWindowLongPtrW(wnd_.get(), GWLP_USERDATA, 0);
+}
+
+void Window::CreateHandle(const Params& p) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc{};
+    if (!GetClassInfoExW(instance, p.className, &wc)) {
+        wc = {};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = &Window::WndProc;
+        wc.hInstance = instance;
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = p.background;
+        wc.hIcon = p.icon;
+        wc.lpszClassName = p.className;
+        if (!RegisterClassExW(&wc)) throw Exception(L"Cannot register window class");
+    }
+    const HWND wnd = CreateWindowExW(p.exStyle, p.className, L"", p.style, p.x, p.y, p.width,
+                                     p.height, p.parent, nullptr, instance, this);
+    if (!wnd) throw EOutOfResources(L"Error creating window");
+    if (wnd_.get() != wnd) wnd_.reset(wnd);
+}
+
+LRESULT Window::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    return DefWindowProcW(Handle(), msg, wp, lp);
+}
+
+LRESULT CALLBACK Window::WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+        SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Window*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
+    if (!self) return DefWindowProcW(wnd, msg, wp, lp);
+    if (msg == WM_NCDESTROY) {
+        SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
+        self->wnd_.release();
+        return DefWindowProcW(wnd, msg, wp, lp);
+    }
+    if (!self->wnd_) self->wnd_ = unique_hwnd(wnd);  // messages sent during CreateWindowEx
+
+    LRESULT result = 0;
+    try {
+        result = self->HandleMessage(msg, wp, lp);
+    } catch (...) {
+        HandleCurrentException();
+    }
+    // A drawing surface borrowed while handling a message is given back with it.
+    FreeDeviceContexts();
+    return result;
+}
+
+}  // namespace forms

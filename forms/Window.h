@@ -1,0 +1,45 @@
+#pragma once
+// A Win32 window owned by a C++ object: one static window procedure finds the
+// object through GWLP_USERDATA (set at WM_NCCREATE, cleared at WM_NCDESTROY)
+// and calls its HandleMessage. An exception escaping a handler is reported
+// in the application's error box and the program goes on.
+
+#include <windows.h>
+
+#include "Handle.h"
+
+namespace forms {
+
+class Window {
+public:
+    Window() = default;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    virtual ~Window();
+
+    HWND Handle() const { return wnd_.get(); }
+
+protected:
+    struct Params {
+        const wchar_t* className;
+        DWORD style = 0;
+        DWORD exStyle = 0;
+        int x = 0, y = 0, width = 0, height = 0;
+        HWND parent = nullptr;
+        HBRUSH background = nullptr;
+        HICON icon = nullptr;
+    };
+    void CreateHandle(const Params& p);
+
+    // Unpacks one message; anything not handled goes to DefWindowProcW.
+    virtual LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
+
+private:
+    static LRESULT CALLBACK WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+    unique_hwnd wnd_;
+};
+
+// Reports the exception in flight (call from a catch block) in the error box.
+void HandleCurrentException() noexcept;
+
+}  // namespace forms
