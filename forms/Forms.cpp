@@ -268,10 +268,14 @@ int TApplication::ShowMessageBox(const std::wstring& text, const std::wstring& c
     const HWND form = mainForm_ ? mainForm_->Handle() : nullptr;
     const bool outermost = modalDepth_++ == 0;
     if (form && outermost) {
-        SetWindowPos(form, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         EnableWindow(form, FALSE);
+        SetWindowPos(form, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
-    const int result = ::MessageBoxW(Handle(), text.c_str(), caption.c_str(), flags);
+    // Owned by the strip while it shows, so that the box stays above it also
+    // where the strip cannot leave the topmost layer (Wine keeps an owned
+    // window topmost while it is the only one above its owner).
+    const HWND owner = form && IsWindowVisible(form) ? form : Handle();
+    const int result = ::MessageBoxW(owner, text.c_str(), caption.c_str(), flags);
     if (form && outermost) {
         EnableWindow(form, TRUE);
         SetWindowPos(form, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

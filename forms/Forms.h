@@ -123,8 +123,8 @@ public:
     // The standard error box: stop icon, OK, the title as caption, and a full
     // stop added to a message that ends after "." in character order.
     void ShowException(const std::wstring& message);
-    // A message box owned by the application while the program's windows are
-    // disabled and the main form is out of the topmost layer.
+    // A modal message box while the program's windows are disabled and the
+    // main form is out of the topmost layer.
     int ShowMessageBox(const std::wstring& text, const std::wstring& caption, UINT flags);
 
 private:
