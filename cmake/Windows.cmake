@@ -12,7 +12,7 @@ function(halora_add_program target outdir formslib)
   add_executable(${target} WIN32 ${HALORA_PROGRAM_SOURCES})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${formslib} Halora::pacer)
-  target_link_options(${target} PRIVATE -municode -mwindows -s)
+  target_link_options(${target} PRIVATE -municode -mwindows -s -Wl,--gc-sections)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME Halora
     RUNTIME_OUTPUT_DIRECTORY ${outdir})

@@ -13,5 +13,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
+# Small: every function and datum in a section of its own, unused ones dropped
+# at link time.
+set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
+
 # Only system DLLs at run time.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
