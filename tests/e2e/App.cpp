@@ -1,0 +1,304 @@
+#include "App.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace e2e {
+
+const char* const AppClass = "halora.exe";
+namespace {
+const char* const ProbeClass = "probe.exe";
+}
+
+// ---- the program ------------------------------------------------------------------
+
+void App::Launch(const LaunchOptions& o) {
+    Stop();
+    const auto& s = Session::Get();
+    const std::string exe = s.WinBuildDir() + (o.testhooks ? "/testhooks/Halora.exe" : "/Halora.exe");
+    std::vector<std::string> argv = o.wrapper;
+    argv.insert(argv.end(), {"timeout", std::to_string(o.timeoutSeconds), "wine"});
+    argv.insert(argv.end(), o.start.begin(), o.start.end());
+    argv.push_back(exe);
+    proc_ = Process::Start(argv, o.env, s.WorkDir() + "/halora.log");
+}
+
+void App::Stop() {
+    proc_.Kill();
+    // The windows go with the process; wait so that the next test starts clean.
+    WaitFor([] { return WindowsOfClass(AppClass).empty(); }, milliseconds(10000), milliseconds(20));
+}
+
+std::optional<XWin> App::FindStrip() const {
+    for (const auto& w : WindowsOfClass(AppClass))
+        if (w.viewable && w.width == StripW && w.height == StripH) return w;
+    return std::nullopt;
+}
+
+std::optional<XWin> App::WaitStrip(milliseconds timeout) const {
+    std::optional<XWin> strip;
+    WaitFor([&] {
+        strip = FindStrip();
+        if (!strip) return false;
+        return ReadColumn(Grab(strip->x, strip->y, StripW, StripH)).frameWhole;
+    }, timeout, milliseconds(10));
+    if (strip && !ReadColumn(Grab(strip->x, strip->y, StripW, StripH)).frameWhole) return std::nullopt;
+    return strip;
+}
+
+std::optional<Window> App::TitleWindow() const {
+    const auto strip = FindStrip();
+    if (!strip) return std::nullopt;
+    return TransientFor(strip->id);
+}
+
+std::string App::Title() const {
+    const auto w = TitleWindow();
+    return w ? Utf8Property(*w, "_NET_WM_NAME") : std::string("<no title window>");
+}
+
+std::vector<XWin> App::Menus() const {
+    std::vector<XWin> out;
+    for (const auto& w : WindowsOfClass(AppClass))
+        if (w.viewable && w.overrideRedirect && w.width > 2 && w.height > 2 &&
+            !(w.width == StripW && w.height == StripH))
+            out.push_back(w);
+    return out;
+}
+
+std::vector<XWin> App::Managed() const {
+    std::vector<XWin> out;
+    for (const auto& w : WindowsOfClass(AppClass))
+        if (w.viewable && !w.overrideRedirect) out.push_back(w);
+    return out;
+}
+
+Image App::GrabStrip() const {
+    const auto strip = FindStrip();
+    if (!strip) throw std::runtime_error("the strip is not on the screen");
+    return Grab(strip->x, strip->y, StripW, StripH);
+}
+
+// ---- the column ---------------------------------------------------------------------
+
+Column ReadColumn(const Image& s) {
+    Column c;
+    c.frameWhole = FrameFault(s).empty();
+    c.shaped = true;
+    int first = -1;
+    for (int y = 1; y < StripH - 1; ++y) {
+        bool white = true, band = true;
+        for (int x = 1; x <= 12; ++x) {
+            white = white && s.At(x, y) == White;
+            band = band && s.At(x, y) == BandColor[x];
+        }
+        if (!white && !band) c.shaped = false;
+        if (band && first < 0) first = y;
+        if (white && first >= 0) c.shaped = false;
+    }
+    c.top = first < 0 ? StripH - 1 : first;
+    return c;
+}
+
+std::string FrameFault(const Image& s) {
+    auto bad = [&](int x, int y) -> std::string {
+        if (s.At(x, y) == FrameColor) return {};
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "border pixel (%d, %d) is 0x%06X, not 0x%06X", x, y, s.At(x, y), FrameColor);
+        return buf;
+    };
+    for (int y = 0; y < s.height; ++y)
+        for (int x : {0, s.width - 1})
+            if (auto f = bad(x, y); !f.empty()) return f;
+    for (int x = 0; x < s.width; ++x)
+        for (int y : {0, s.height - 1})
+            if (auto f = bad(x, y); !f.empty()) return f;
+    return {};
+}
+
+// ---- menus ------------------------------------------------------------------------------
+
+const std::vector<std::string> TopCaptions = {
+    "&Установить период", "-", "&Закрыть тренажёр", "-", "&О программе", "Открыть &kolmeta.ru",
+};
+
+// Stored as "  4 c" … "20 c" with the Latin c; when the submenu opens each
+// takes the first free digit or Latin letter of its caption as accelerator,
+// in display order. "16 c" and "18 c" find none free.
+const std::vector<std::string> PeriodCaptions = {
+    "  &4 c", "  &5 c", "  &6 c", "  &7 c", "  &8 c", "  &9 c", "&10 c", "1&2 c", "14 &c", "16 c", "18 c", "2&0 c",
+};
+
+const int Periods[12] = {4, 5, 6, 7, 8, 9, 10, 12, 14, 16, 18, 20};
+
+int PeriodIndex(int seconds) {
+    for (int i = 0; i < 12; ++i)
+        if (Periods[i] == seconds) return i;
+    throw std::invalid_argument("no such period");
+}
+
+namespace {
+
+std::optional<XWin> MenuAt(const std::string& cls, int x, int y, const std::optional<Window>& not_ = std::nullopt) {
+    for (const auto& w : WindowsOfClass(cls))
+        if (w.viewable && w.overrideRedirect && w.width > 2 && w.height > 2 && !(w.width == StripW && w.height == StripH) &&
+            (x < 0 || (w.x == x && w.y == y)) &&
+            (!not_ || w.id != *not_))
+            return w;
+    return std::nullopt;
+}
+
+std::vector<XWin> MenusOf(const std::string& cls) {
+    std::vector<XWin> out;
+    for (const auto& w : WindowsOfClass(cls))
+        if (w.viewable && w.overrideRedirect && w.width > 2 && w.height > 2 && !(w.width == StripW && w.height == StripH))
+            out.push_back(w);
+    return out;
+}
+
+// The picture of a window once it has stopped changing.
+std::optional<Image> Settled(const XWin& w) {
+    Image last = Grab(w.x, w.y, w.width, w.height);
+    int same = 0;
+    const bool ok = WaitFor([&] {
+        Image now = Grab(w.x, w.y, w.width, w.height);
+        same = now == last ? same + 1 : 0;
+        last = std::move(now);
+        return same >= 2;
+    }, milliseconds(3000), milliseconds(30));
+    if (!ok) return std::nullopt;
+    return last;
+}
+
+WinRect Mid(const WinRect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, 0}; }
+
+// Opens the submenu by a click on its item and takes both pictures.
+bool ShootLevels(const std::string& cls, int x, int y, const MenuLayout& layout, MenuShots& shots) {
+    const auto top = MenuAt(cls, x, y);
+    if (!top) return false;
+    shots.topWin = *top;
+    auto img = Settled(*top);
+    if (!img) return false;
+    shots.top = *img;
+    const WinRect m = Mid(layout.top[ItemTrack]);
+    Click(x + static_cast<int>(m.left), y + static_cast<int>(m.top));
+    std::optional<XWin> sub;
+    if (!WaitFor([&] { return (sub = MenuAt(cls, -1, -1, top->id)).has_value(); }, milliseconds(5000)))
+        return false;
+    shots.subWin = *sub;
+    img = Settled(*sub);
+    if (!img) return false;
+    shots.sub = *img;
+    img = Settled(*top);
+    if (!img) return false;
+    shots.topWithSub = *img;
+    return true;
+}
+
+}  // namespace
+
+bool CloseMenus(const std::string& cls) {
+    if (MenusOf(cls).empty()) return true;
+    // An empty place of the desktop, away from the strip and the menus.
+    Click(40, 1040);
+    return WaitFor([&] { return MenusOf(cls).empty(); }, milliseconds(5000), milliseconds(10));
+}
+
+Reference ReferenceMenu(int x, int y, int checked) {
+    Reference ref;
+    const auto& s = Session::Get();
+    const std::string out = s.WorkDir() + "/reference-menu.txt";
+    std::ofstream(out, std::ios::trunc).close();
+    MoveMouse(x, y);
+    std::vector<std::string> argv = {"timeout", "60", "wine", s.Probe(), "menu", std::to_string(x), std::to_string(y),
+                                     std::to_string(checked)};
+    argv.insert(argv.end(), TopCaptions.begin(), TopCaptions.end());
+    argv.push_back("/");
+    argv.insert(argv.end(), PeriodCaptions.begin(), PeriodCaptions.end());
+    Process probe = Process::Start(argv, {}, out);
+
+    auto read = [&] {
+        std::ifstream f(out);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    };
+    auto parse = [&](int level) {
+        std::vector<WinRect> rects;
+        std::istringstream in(read());
+        std::string line;
+        const std::string tag = "ITEM level=" + std::to_string(level) + " ";
+        while (std::getline(in, line)) {
+            if (line.rfind(tag, 0) != 0) continue;
+            WinRect r;
+            int idx = 0;
+            std::sscanf(line.c_str() + tag.size(), "index=%d rect=%ld,%ld,%ld,%ld", &idx, &r.left, &r.top, &r.right,
+                        &r.bottom);
+            r.left -= x, r.right -= x, r.top -= y, r.bottom -= y;
+            if (idx == static_cast<int>(rects.size())) rects.push_back(r);
+        }
+        return rects;
+    };
+    if (!WaitFor([&] { return read().find("READY") != std::string::npos; }, milliseconds(30000), milliseconds(10)))
+        throw std::runtime_error("the reference menu did not open: " + read());
+    ref.layout.top = parse(0);
+    if (ref.layout.top.size() != TopCaptions.size()) throw std::runtime_error("reference layout: " + read());
+    // The submenu's items are measured once it is up; the shots need only
+    // the top level for that.
+    MenuLayout partial = ref.layout;
+    if (!ShootLevels(ProbeClass, x, y, partial, ref.shots)) throw std::runtime_error("reference menu pictures failed");
+    WaitFor([&] { return parse(1).size() == PeriodCaptions.size(); }, milliseconds(5000), milliseconds(10));
+    ref.layout.sub = parse(1);
+    CloseMenus(ProbeClass);
+    probe.Wait(milliseconds(10000));
+    if (!ref.layout.valid()) throw std::runtime_error("reference layout incomplete: " + read());
+    return ref;
+}
+
+const MenuLayout& Layout() {
+    static MenuLayout layout;
+    if (!layout.valid()) layout = ReferenceMenu(300, 200, 0).layout;
+    return layout;
+}
+
+std::optional<MenuShots> OpenAppMenu(App& app, int x, int y, const MenuLayout& layout) {
+    (void)app;
+    Click(x, y, 3);
+    if (!WaitFor([&] { return MenuAt(AppClass, x, y).has_value(); }, milliseconds(5000), milliseconds(10)))
+        return std::nullopt;
+    MenuShots shots;
+    if (!ShootLevels(AppClass, x, y, layout, shots)) return std::nullopt;
+    return shots;
+}
+
+bool ChooseTop(App&, int x, int y, const MenuLayout& layout, TopItem item) {
+    Click(x, y, 3);
+    if (!WaitFor([&] { return MenuAt(AppClass, x, y).has_value(); }, milliseconds(5000), milliseconds(10)))
+        return false;
+    const WinRect m = Mid(layout.top[item]);
+    Click(x + static_cast<int>(m.left), y + static_cast<int>(m.top));
+    return WaitFor([&] { return MenusOf(AppClass).empty(); }, milliseconds(5000), milliseconds(10));
+}
+
+bool ChoosePeriod(App& app, int x, int y, const MenuLayout& layout, int seconds) {
+    Click(x, y, 3);
+    if (!WaitFor([&] { return MenuAt(AppClass, x, y).has_value(); }, milliseconds(5000), milliseconds(10)))
+        return false;
+    const auto top = MenuAt(AppClass, x, y);
+    const WinRect t = Mid(layout.top[ItemTrack]);
+    Click(x + static_cast<int>(t.left), y + static_cast<int>(t.top));
+    if (!WaitFor([&] { return MenuAt(AppClass, -1, -1, top->id).has_value(); }, milliseconds(5000), milliseconds(10)))
+        return false;
+    const WinRect m = Mid(layout.sub[static_cast<std::size_t>(PeriodIndex(seconds))]);
+    Click(x + static_cast<int>(m.left), y + static_cast<int>(m.top));
+    (void)app;
+    return WaitFor([&] { return MenusOf(AppClass).empty(); }, milliseconds(5000), milliseconds(10));
+}
+
+std::string Center(const WinRect& r) {
+    return std::to_string((r.left + r.right) / 2) + "," + std::to_string((r.top + r.bottom) / 2);
+}
+
+}  // namespace e2e

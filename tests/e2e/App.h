@@ -1,0 +1,118 @@
+#pragma once
+// Halora.exe under test: starting it, finding its windows on the X server,
+// reading its column, and working its context menu next to a reference menu
+// that the probe draws with the captions the program should show.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Harness.h"
+
+namespace e2e {
+
+constexpr int StripX = 953, StripY = 340, StripW = 14, StripH = 400;
+constexpr std::uint32_t FrameColor = 0x30D3D5, White = 0xFFFFFF;
+// One colour per column x = 1 .. 12 of the band, 0x00BBGGRR.
+constexpr std::uint32_t BandColor[13] = {0,        0x78B83C, 0x78B83C, 0x74B337, 0x6DAC32, 0x64A42A, 0x5C9922,
+                                         0x53901A, 0x4A8712, 0x417E0B, 0x3B7704, 0x377200, 0x367200};
+
+extern const char* const AppClass;  // WM_CLASS of the program's X windows
+
+struct LaunchOptions {
+    bool testhooks = false;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> wrapper;  // e.g. {"unshare", "-n"}
+    std::vector<std::string> start;    // e.g. {"start", "/wait", "/max"}: run through Wine's start
+    int timeoutSeconds = 120;
+};
+
+class App {
+public:
+    ~App() { Stop(); }
+    void Launch(const LaunchOptions& o = {});
+    // Kills the program if it still runs and waits until its windows are gone.
+    void Stop();
+    std::optional<int> WaitExit(milliseconds timeout) { return proc_.Wait(timeout); }
+    bool Running() { return proc_.Running(); }
+
+    // The strip: the program's viewable StripW x StripH window.
+    std::optional<XWin> FindStrip() const;
+    // Waits for the strip to be on the screen with its frame drawn.
+    std::optional<XWin> WaitStrip(milliseconds timeout = milliseconds(20000)) const;
+    // The window that carries the title: the one the strip is transient for.
+    std::optional<Window> TitleWindow() const;
+    std::string Title() const;
+    // The program's viewable override-redirect windows other than the strip
+    // (its open menus), bottom to top.
+    std::vector<XWin> Menus() const;
+    // The program's viewable managed windows (message boxes among them).
+    std::vector<XWin> Managed() const;
+
+    Image GrabStrip() const;
+
+private:
+    Process proc_;
+};
+
+// ---- the column -----------------------------------------------------------------
+
+struct Column {
+    bool frameWhole = false;  // every border pixel has the frame colour
+    bool shaped = false;      // inside: white rows over band rows, nothing else
+    int top = StripH - 1;     // first band row, StripH - 1 when there is none
+};
+Column ReadColumn(const Image& strip);
+// The first wrong border pixel, for messages.
+std::string FrameFault(const Image& strip);
+
+// ---- menus ------------------------------------------------------------------------
+
+// Captions as the program should show them, the automatic accelerators of the
+// period items included.
+extern const std::vector<std::string> TopCaptions;
+extern const std::vector<std::string> PeriodCaptions;
+extern const int Periods[12];
+int PeriodIndex(int seconds);
+
+enum TopItem { ItemTrack = 0, ItemClose = 2, ItemAbout = 4, ItemSite = 5 };
+
+struct MenuLayout {
+    // Item rectangles relative to the top-left corner of the top menu.
+    std::vector<WinRect> top, sub;
+    bool valid() const { return top.size() == TopCaptions.size() && sub.size() == PeriodCaptions.size(); }
+};
+
+struct MenuShots {
+    Image top;  // the menu as it opens, pointer on its corner
+    Image sub;  // the submenu, opened by a click on its item
+    Image topWithSub;
+    XWin topWin, subWin;
+};
+
+// The reference: the probe's own menu with the expected captions at (x, y),
+// period `checked` marked. Returns its layout and pictures; the menu is
+// closed again.
+struct Reference {
+    MenuLayout layout;
+    MenuShots shots;
+};
+Reference ReferenceMenu(int x, int y, int checked);
+
+// Right-clicks the strip at (x, y) and returns the program's menu pictures,
+// taken the same way as the reference. Leaves both levels open.
+std::optional<MenuShots> OpenAppMenu(App& app, int x, int y, const MenuLayout& layout);
+// Closes open menus of `resClass` by clicking an empty place of the desktop.
+bool CloseMenus(const std::string& resClass);
+
+// Opens the program's menu at (x, y) and chooses a top-level item, or a period.
+bool ChooseTop(App& app, int x, int y, const MenuLayout& layout, TopItem item);
+bool ChoosePeriod(App& app, int x, int y, const MenuLayout& layout, int seconds);
+
+// The layout of the expected menu, measured once per run from the reference.
+const MenuLayout& Layout();
+
+std::string Center(const WinRect& r);
+
+}  // namespace e2e

@@ -1,0 +1,157 @@
+// The commands of the context menu and the ways the program ends.
+
+// Fixture.h brings in GoogleTest, which must come before the X headers.
+#include "Fixture.h"
+
+#include <X11/Xlib.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+
+namespace e2e {
+namespace {
+
+constexpr int MenuX = StripX + 7, MenuY = StripY + 60;
+constexpr std::uint32_t WS_EX_TOPMOST = 0x8;
+
+const char* const AboutText = "Программа \"Halora\"\nВсе права защищены © Kolmeta, 2026.\nАвтор: команда Kolmeta.";
+
+// The program's message box with `caption`, from the Windows side.
+std::optional<WinInfo> Box(const std::string& caption) {
+    for (const auto& w : ProbeList())
+        if (w.cls == "#32770" && w.visible && w.text == caption) return w;
+    return std::nullopt;
+}
+
+bool BoxOnScreen(const App& app, const std::string& caption) {
+    for (const auto& w : app.Managed())
+        if (Utf8Property(w.id, "_NET_WM_NAME") == caption) return true;
+    return false;
+}
+
+std::vector<std::string> ChildTexts(const WinInfo& w, const std::string& cls) {
+    std::vector<std::string> out;
+    for (const auto& c : w.children)
+        if (c.cls == cls && !c.text.empty()) out.push_back(c.text);
+    return out;
+}
+
+class CommandsTest : public AppTest {};
+
+enum class CloseBy { Enter, Escape, OkButton };
+
+class AboutTest : public CommandsTest, public ::testing::WithParamInterface<CloseBy> {};
+
+TEST_P(AboutTest, ShowsTheAboutBoxAndTakesTheStripOutOfTheTopLayerWhileOpen) {
+    Start();
+    ASSERT_TRUE(ChooseTop(app_, MenuX, MenuY, Layout(), ItemAbout));
+    ASSERT_TRUE(WaitFor([&] { return BoxOnScreen(app_, "Information"); }, milliseconds(5000)))
+        << "no box captioned \"Information\"";
+    const auto box = Box("Information");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(ChildTexts(*box, "Static"), std::vector<std::string>{AboutText});
+    EXPECT_EQ(ChildTexts(*box, "Button"), std::vector<std::string>{"OK"});
+
+    const auto all = ProbeList();
+    const auto form = FindWin(all, "TMainForm");
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->exstyle & WS_EX_TOPMOST, 0u) << "the strip stays topmost over the About box";
+    EXPECT_FALSE(form->enabled) << "the strip takes input while the About box is open";
+    // The column goes on behind the box.
+    const int top = ReadColumn(app_.GrabStrip()).top;
+    EXPECT_TRUE(NextTop(top, milliseconds(1000))) << "the column stood still while the box was open";
+
+    switch (GetParam()) {
+    case CloseBy::Enter: Key("Return"); break;
+    case CloseBy::Escape: Key("Escape"); break;
+    case CloseBy::OkButton:
+        for (const auto& c : box->children)
+            if (c.cls == "Button" && c.text == "OK")
+                Click(static_cast<int>((c.rect.left + c.rect.right) / 2), static_cast<int>((c.rect.top + c.rect.bottom) / 2));
+        break;
+    }
+    ASSERT_TRUE(WaitFor([&] { return !BoxOnScreen(app_, "Information"); }, milliseconds(5000)))
+        << "the About box did not close";
+    std::optional<WinInfo> after;
+    EXPECT_TRUE(WaitFor([&] {
+        after = FindWin(ProbeList(), "TMainForm");
+        return after && (after->exstyle & WS_EX_TOPMOST) && after->enabled;
+    }, milliseconds(5000), milliseconds(50))) << "the strip is not topmost and enabled again";
+    EXPECT_TRUE(app_.Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(CloseBy, AboutTest, ::testing::Values(CloseBy::Enter, CloseBy::Escape, CloseBy::OkButton),
+                         [](const ::testing::TestParamInfo<CloseBy>& p) {
+                             switch (p.param) {
+                             case CloseBy::Enter: return std::string("Enter");
+                             case CloseBy::Escape: return std::string("Escape");
+                             default: return std::string("OkButton");
+                             }
+                         });
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+TEST_F(CommandsTest, SiteCommandHandsTheAddressToTheShell) {
+    // A stand-in for the desktop's opener, first on PATH, that only records.
+    const std::string dir = Session::Get().WorkDir() + "/opener";
+    mkdir(dir.c_str(), 0755);
+    const std::string record = dir + "/opened.txt";
+    std::remove(record.c_str());
+    {
+        std::ofstream s(dir + "/xdg-open");
+        s << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" << record << "'\n";
+    }
+    chmod((dir + "/xdg-open").c_str(), 0755);
+
+    LaunchOptions o;
+    o.env["PATH"] = dir + ":" + std::getenv("PATH");
+    // No network at all for this run, when the system lets us.
+    if (e2e::Run({"unshare", "-n", "true"}, milliseconds(5000)) == 0) o.wrapper = {"unshare", "-n"};
+    Start(o);
+    ASSERT_TRUE(ChooseTop(app_, MenuX, MenuY, Layout(), ItemSite));
+    EXPECT_TRUE(WaitFor([&] { return !ReadFile(record).empty(); }, milliseconds(15000), milliseconds(20)))
+        << "nothing was handed to xdg-open";
+    // One argument, the address.
+    EXPECT_EQ(ReadFile(record), "1\nhttps://kolmeta.ru\n");
+    EXPECT_TRUE(app_.Running());
+    EXPECT_EQ(FrameFault(app_.GrabStrip()), "");
+}
+
+TEST_F(CommandsTest, CloseCommandEndsTheProgramWithCodeZero) {
+    Start();
+    ASSERT_TRUE(ChooseTop(app_, MenuX, MenuY, Layout(), ItemClose));
+    const auto code = app_.WaitExit(milliseconds(10000));
+    ASSERT_TRUE(code) << "still running after the close command";
+    EXPECT_EQ(*code, 0);
+    EXPECT_TRUE(WaitFor([] { return WindowsOfClass(AppClass).empty(); }, milliseconds(5000)));
+}
+
+TEST_F(CommandsTest, ClosingFromTheTaskbarEndsTheProgramWithCodeZero) {
+    Start();
+    const auto title = app_.TitleWindow();
+    ASSERT_TRUE(title);
+    // What a taskbar's close does: ask the window manager to close the window.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = *title;
+    e.xclient.message_type = XInternAtom(Dpy(), "_NET_CLOSE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = 2;  // from a pager or taskbar
+    XSendEvent(Dpy(), Session::Get().Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(Dpy(), False);
+    const auto code = app_.WaitExit(milliseconds(10000));
+    ASSERT_TRUE(code) << "still running after the close request";
+    EXPECT_EQ(*code, 0);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,139 @@
+// Failures injected into the test-hook build: no timer left, no device
+// context. Each shows the platform's error box, and the program goes on or,
+// at start-up, ends with code 0.
+
+#include "Fixture.h"
+
+namespace e2e {
+namespace {
+
+const char* const NoTimer = "Not enough timers available.";
+const char* const NoDc = "Error creating window device context.";
+
+class FailureTest : public AppTest {
+protected:
+    void Launch(const char* var, int n) {
+        LaunchOptions o;
+        o.testhooks = true;
+        o.env[var] = std::to_string(n);
+        app_.Launch(o);
+    }
+
+    // Waits for the error box with `caption` and checks its text and button.
+    std::optional<WinInfo> ExpectBox(const std::string& caption, const std::string& text,
+                                     milliseconds timeout = milliseconds(15000)) {
+        std::optional<XWin> onScreen;
+        const bool up = WaitFor([&] {
+            for (const auto& w : app_.Managed())
+                if (Utf8Property(w.id, "_NET_WM_NAME") == caption) {
+                    onScreen = w;
+                    return true;
+                }
+            return false;
+        }, timeout, milliseconds(20));
+        if (!up) {
+            ADD_FAILURE() << "no box captioned \"" << caption << "\"";
+            return std::nullopt;
+        }
+        for (const auto& w : ProbeList()) {
+            if (w.cls != "#32770" || !w.visible || w.text != caption) continue;
+            std::vector<std::string> statics, buttons;
+            for (const auto& c : w.children) {
+                if (c.cls == "Static" && !c.text.empty()) statics.push_back(c.text);
+                if (c.cls == "Button") buttons.push_back(c.text);
+            }
+            EXPECT_EQ(statics, std::vector<std::string>{text});
+            EXPECT_EQ(buttons, std::vector<std::string>{"OK"});
+            return w;
+        }
+        ADD_FAILURE() << "the box \"" << caption << "\" is not a message box";
+        return std::nullopt;
+    }
+
+    void CloseBox(const std::string& caption) {
+        Key("Return");
+        EXPECT_TRUE(WaitFor([&] {
+            for (const auto& w : app_.Managed())
+                if (Utf8Property(w.id, "_NET_WM_NAME") == caption) return false;
+            return true;
+        }, milliseconds(5000))) << "the box \"" << caption << "\" did not close";
+    }
+
+    // The column shows no band and keeps so for `span`.
+    void ExpectStillWhite(milliseconds span) {
+        const Image first = app_.GrabStrip();
+        const Column c = ReadColumn(first);
+        EXPECT_EQ(FrameFault(first), "");
+        EXPECT_EQ(c.top, StripH - 1) << "the column is not empty: " << first.Save("not-white");
+        EXPECT_FALSE(WaitFor([&] { return app_.GrabStrip() != first; }, span, milliseconds(5)))
+            << "the column moved";
+    }
+};
+
+TEST_F(FailureTest, NoTimerAtStartUpShowsTheBoxAndEndsWithCodeZero) {
+    Launch("HALORA_FAIL_TIMER", 1);
+    ASSERT_TRUE(ExpectBox("Halora", NoTimer));
+    EXPECT_FALSE(app_.FindStrip()) << "the strip is on the screen";
+    CloseBox("Halora");
+    const auto code = app_.WaitExit(milliseconds(10000));
+    ASSERT_TRUE(code) << "still running after the start-up failure";
+    EXPECT_EQ(*code, 0);
+    EXPECT_TRUE(WaitFor([] { return WindowsOfClass(AppClass).empty(); }, milliseconds(5000)))
+        << "a window remains";
+}
+
+TEST_F(FailureTest, NoTimerAtTheFirstShowingLeavesAStillStrip) {
+    Launch("HALORA_FAIL_TIMER", 2);
+    ASSERT_TRUE(ExpectBox("4 сек.", NoTimer));
+    CloseBox("4 сек.");
+    const auto strip = app_.WaitStrip();
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->x, StripX);
+    EXPECT_EQ(strip->y, StripY);
+    ExpectStillWhite(milliseconds(1000));
+    EXPECT_TRUE(app_.Running());
+    EXPECT_EQ(app_.Title(), "4 сек.");
+}
+
+TEST_F(FailureTest, NoTimerAtTheEndOfTheFirstBreathStopsTheColumn) {
+    Launch("HALORA_FAIL_TIMER", 3);
+    ASSERT_TRUE(app_.WaitStrip());
+    // The first breath runs: the column is seen full.
+    EXPECT_TRUE(WaitFor([&] { return ReadColumn(app_.GrabStrip()).top <= 1; }, milliseconds(10000), milliseconds(2)));
+    ASSERT_TRUE(ExpectBox("4 сек.", NoTimer));
+    ExpectStillWhite(milliseconds(500));
+    CloseBox("4 сек.");
+    ExpectStillWhite(milliseconds(1000));
+    EXPECT_TRUE(app_.Running());
+}
+
+TEST_F(FailureTest, NoDeviceContextSkipsOneStepOnly) {
+    // The first tick's step, rows 385 to 398, is lost; the second paints
+    // rows 369 to 388, so rows 389 to 398 stay white through this rise.
+    Launch("HALORA_FAIL_DC", 1);
+    // Ticks go on behind the box; look before the first fall ends.
+    Image img;
+    EXPECT_TRUE(WaitFor([&] {
+        const auto strip = app_.FindStrip();
+        if (!strip) return false;
+        img = Grab(strip->x, strip->y, StripW, StripH);
+        return ReadColumn(img).top <= 300;
+    }, milliseconds(5000), milliseconds(2))) << "the column did not rise behind the box";
+    EXPECT_EQ(FrameFault(img), "");
+    for (int y = 389; y <= 398; ++y)
+        for (int x = 1; x <= 12; ++x)
+            ASSERT_EQ(img.At(x, y), White) << "(" << x << ", " << y << ") " << img.Save("dc-skipped");
+    for (int x = 1; x <= 12; ++x) EXPECT_EQ(img.At(x, 388), BandColor[x]) << img.Save("dc-next");
+    ASSERT_TRUE(ExpectBox("4 сек.", NoDc));
+    CloseBox("4 сек.");
+    // The next breath paints the bottom again.
+    EXPECT_TRUE(WaitFor([&] {
+        const Image now = app_.GrabStrip();
+        const Column c = ReadColumn(now);
+        return c.shaped && c.top < 380 && now.At(1, 398) == BandColor[1];
+    }, milliseconds(8000), milliseconds(2))) << "the column did not come back whole";
+    EXPECT_TRUE(app_.Running());
+}
+
+}  // namespace
+}  // namespace e2e

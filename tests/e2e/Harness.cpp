@@ -1,0 +1,570 @@
+#include "Harness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace e2e {
+
+bool WaitFor(const std::function<bool()>& cond, milliseconds timeout, milliseconds poll) {
+    const auto end = Clock::now() + timeout;
+    for (;;) {
+        if (cond()) return true;
+        if (Clock::now() >= end) return cond();
+        std::this_thread::sleep_for(poll);
+    }
+}
+
+// ---- processes --------------------------------------------------------------
+
+Process& Process::operator=(Process&& o) noexcept {
+    if (this != &o) {
+        Kill();
+        pid_ = o.pid_;
+        code_ = o.code_;
+        o.pid_ = -1;
+        o.code_.reset();
+    }
+    return *this;
+}
+
+namespace {
+
+void ApplyEnv(const std::map<std::string, std::string>& env) {
+    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+}
+
+[[noreturn]] void Exec(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    std::fprintf(stderr, "exec %s: %s\n", args[0], std::strerror(errno));
+    _exit(127);
+}
+
+int DecodeStatus(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+}  // namespace
+
+Process Process::Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                       const std::string& outFile) {
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        setpgid(0, 0);
+        // Die with the harness, whatever ends it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(126);
+        ApplyEnv(env);
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = outFile.empty() ? open("/dev/null", O_WRONLY)
+                                        : open(outFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        Exec(argv);
+    }
+    setpgid(pid, pid);
+    Process p;
+    p.pid_ = pid;
+    return p;
+}
+
+bool Process::Running() {
+    if (pid_ <= 0 || code_) return false;
+    int status = 0;
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+        code_ = DecodeStatus(status);
+        return false;
+    }
+    return r == 0;
+}
+
+std::optional<int> Process::Wait(milliseconds timeout) {
+    if (pid_ <= 0) return code_;
+    WaitFor([&] { return !Running(); }, timeout, milliseconds(5));
+    return code_;
+}
+
+void Process::Kill() {
+    if (pid_ <= 0) return;
+    if (Running()) {
+        kill(-pid_, SIGTERM);
+        if (!Wait(milliseconds(3000))) {
+            kill(-pid_, SIGKILL);
+            Wait(milliseconds(3000));
+        }
+    }
+    // Whatever is left of the group (children of wine) goes too.
+    kill(-pid_, SIGKILL);
+    pid_ = -1;
+}
+
+int Run(const std::vector<std::string>& argv, milliseconds timeout, const std::string& log) {
+    Process p = Process::Start(argv, {}, log);
+    const auto code = p.Wait(timeout);
+    if (code) p.Release();
+    return code ? *code : -1;
+}
+
+std::string RunCapture(const std::vector<std::string>& argv, milliseconds timeout, int* exitCode,
+                       const std::map<std::string, std::string>& env) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        ApplyEnv(env);
+        const int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        Exec(argv);
+    }
+    close(fds[1]);
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    std::string out;
+    const auto end = Clock::now() + timeout;
+    int status = 0;
+    bool exited = false;
+    // The command's own exit ends the reading: a daemon that it started may
+    // hold the pipe open for ever.
+    for (;;) {
+        char buf[65536];
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n > 0) {
+            out.append(buf, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (exited || n == 0) break;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            exited = true;  // one more pass drains what is left
+            continue;
+        }
+        if (Clock::now() >= end) break;
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+    close(fds[0]);
+    if (!exited) {
+        // Either the output ended first or time is up.
+        while (!exited && Clock::now() < end) {
+            if (waitpid(pid, &status, WNOHANG) == pid) exited = true;
+            else std::this_thread::sleep_for(milliseconds(2));
+        }
+        if (!exited) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    }
+    if (exitCode) *exitCode = exited ? DecodeStatus(status) : -1;
+    return out;
+}
+
+// ---- the session ------------------------------------------------------------------
+
+namespace {
+
+bool FileExists(const std::string& p) {
+    struct stat st {};
+    return stat(p.c_str(), &st) == 0;
+}
+
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+void StopOnSignal(int sig) {
+    Session::Get().Stop();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+}  // namespace
+
+Session& Session::Get() {
+    static Session s;
+    return s;
+}
+
+void Session::Start() {
+    const char* win = std::getenv("HALORA_WIN_BUILD_DIR");
+    if (!win || !*win) throw std::runtime_error("HALORA_WIN_BUILD_DIR is not set");
+    winBuildDir_ = win;
+    if (!std::getenv("WINEPREFIX")) throw std::runtime_error("WINEPREFIX is not set");
+    char cwd[4096];
+    workDir_ = getcwd(cwd, sizeof cwd) ? cwd : "/tmp";
+    workDir_ += "/e2e-output";
+    mkdir(workDir_.c_str(), 0755);
+
+    setenv("LANG", "C.UTF-8", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    if (!std::getenv("WINEDEBUG")) setenv("WINEDEBUG", "-all", 1);
+    if (!std::getenv("WINEDLLOVERRIDES")) setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+
+    signal(SIGTERM, StopOnSignal);
+    signal(SIGINT, StopOnSignal);
+    signal(SIGHUP, StopOnSignal);
+    XSetErrorHandler(IgnoreXErrors);
+
+    // A free display: neither a socket nor a lock file.
+    for (int n = 90; n < 200 && !dpy_; ++n) {
+        const std::string num = std::to_string(n);
+        if (FileExists("/tmp/.X11-unix/X" + num) || FileExists("/tmp/.X" + num + "-lock")) continue;
+        const std::string name = ":" + num;
+        xvfb_ = Process::Start({"Xvfb", name, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, {},
+                               workDir_ + "/xvfb.log");
+        WaitFor([&] {
+            if (!xvfb_.Running()) return true;
+            dpy_ = XOpenDisplay(name.c_str());
+            return dpy_ != nullptr;
+        }, milliseconds(15000), milliseconds(20));
+        if (dpy_) displayName_ = name;
+        else xvfb_.Kill();
+    }
+    if (!dpy_) throw std::runtime_error("could not start Xvfb");
+    setenv("DISPLAY", displayName_.c_str(), 1);
+    int ev, err, major, minor;
+    if (!XTestQueryExtension(dpy_, &ev, &err, &major, &minor)) throw std::runtime_error("no XTEST on the X server");
+
+    openbox_ = Process::Start({"openbox", "--sm-disable"}, {}, workDir_ + "/openbox.log");
+    const bool wm = WaitFor([&] {
+        const auto check = WindowProperty(Root(), "_NET_SUPPORTING_WM_CHECK");
+        return check && WindowProperty(*check, "_NET_SUPPORTING_WM_CHECK") == check;
+    }, milliseconds(15000), milliseconds(20));
+    if (!wm) throw std::runtime_error("openbox did not take the screen");
+
+    // A server left from an earlier run may be talking to another display.
+    const std::string log = workDir_ + "/wineserver.log";
+    Run({"wineserver", "-k"}, milliseconds(15000), log);
+    Run({"wineserver", "-w"}, milliseconds(15000), log);
+    if (Run({"wineserver", "-p"}, milliseconds(15000), log) != 0) throw std::runtime_error("wineserver -p failed");
+    wineserverStarted_ = true;
+
+    // The first Windows process of the session starts Wine's desktop process;
+    // start it here so that it belongs to no test's process group.
+    if (Run({"timeout", "60", "wine", Probe(), "list"}, milliseconds(70000), workDir_ + "/warmup.log") != 0)
+        throw std::runtime_error("probe.exe did not run under Wine (" + Probe() + ")");
+}
+
+void Session::Stop() {
+    if (wineserverStarted_) {
+        wineserverStarted_ = false;
+        Run({"wineserver", "-k"}, milliseconds(15000), workDir_ + "/wineserver.log");
+    }
+    if (dpy_) {
+        XCloseDisplay(dpy_);
+        dpy_ = nullptr;
+    }
+    openbox_.Kill();
+    xvfb_.Kill();
+}
+
+// ---- X windows ---------------------------------------------------------------------
+
+namespace {
+
+Atom A(const char* name) { return XInternAtom(Dpy(), name, False); }
+
+void Walk(Window w, std::vector<XWin>& out) {
+    Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(Dpy(), w, &root, &parent, &kids, &n)) return;
+    for (unsigned i = 0; i < n; ++i) {
+        if (auto d = Describe(kids[i])) out.push_back(*d);
+        Walk(kids[i], out);
+    }
+    if (kids) XFree(kids);
+}
+
+std::string Lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+std::optional<XWin> Describe(Window w) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(Dpy(), w, &a)) return std::nullopt;
+    XWin d;
+    d.id = w;
+    d.width = a.width;
+    d.height = a.height;
+    d.viewable = a.map_state == IsViewable;
+    d.overrideRedirect = a.override_redirect;
+    Window child;
+    XTranslateCoordinates(Dpy(), w, a.root, 0, 0, &d.x, &d.y, &child);
+    XClassHint hint{};
+    if (XGetClassHint(Dpy(), w, &hint)) {
+        if (hint.res_class) d.resClass = hint.res_class;
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+    }
+    return d;
+}
+
+std::vector<XWin> AllWindows() {
+    std::vector<XWin> out;
+    Walk(Session::Get().Root(), out);
+    return out;
+}
+
+std::vector<XWin> WindowsOfClass(const std::string& resClass) {
+    std::vector<XWin> out;
+    for (auto& w : AllWindows())
+        if (Lower(w.resClass) == Lower(resClass)) out.push_back(w);
+    return out;
+}
+
+Window TopAncestor(Window w) {
+    const Window rootWin = Session::Get().Root();
+    for (;;) {
+        Window root, parent, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(Dpy(), w, &root, &parent, &kids, &n)) return w;
+        if (kids) XFree(kids);
+        if (parent == rootWin || parent == 0) return w;
+        w = parent;
+    }
+}
+
+std::string Utf8Property(Window w, const char* name) {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    std::string s;
+    if (XGetWindowProperty(Dpy(), w, A(name), 0, 4096, False, AnyPropertyType, &type, &format, &n, &after, &data) ==
+            Success && data) {
+        if (format == 8) s.assign(reinterpret_cast<char*>(data), n);
+        XFree(data);
+    }
+    return s;
+}
+
+std::vector<Atom> AtomListProperty(Window w, const char* name) {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    std::vector<Atom> out;
+    if (XGetWindowProperty(Dpy(), w, A(name), 0, 1024, False, XA_ATOM, &type, &format, &n, &after, &data) == Success &&
+        data) {
+        if (format == 32) {
+            auto* atoms = reinterpret_cast<Atom*>(data);
+            out.assign(atoms, atoms + n);
+        }
+        XFree(data);
+    }
+    return out;
+}
+
+std::optional<Window> WindowProperty(Window w, const char* name) {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    std::optional<Window> out;
+    if (XGetWindowProperty(Dpy(), w, A(name), 0, 1, False, XA_WINDOW, &type, &format, &n, &after, &data) == Success &&
+        data) {
+        if (format == 32 && n == 1) out = *reinterpret_cast<Window*>(data);
+        XFree(data);
+    }
+    return out;
+}
+
+std::optional<Window> TransientFor(Window w) {
+    Window t = 0;
+    if (XGetTransientForHint(Dpy(), w, &t) && t) return t;
+    return std::nullopt;
+}
+
+bool HasAtom(Window w, const char* prop, const char* atomName) {
+    const auto list = AtomListProperty(w, prop);
+    return std::find(list.begin(), list.end(), A(atomName)) != list.end();
+}
+
+// ---- pixels ----------------------------------------------------------------------
+
+Image Grab(int x, int y, int width, int height) {
+    Image img;
+    img.x = x;
+    img.y = y;
+    img.width = width;
+    img.height = height;
+    img.px.assign(static_cast<std::size_t>(width * height), 0);
+    XImage* xi = XGetImage(Dpy(), Session::Get().Root(), x, y, static_cast<unsigned>(width),
+                           static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!xi) throw std::runtime_error("XGetImage failed");
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) img.px[static_cast<std::size_t>(j * width + i)] = FromX(XGetPixel(xi, i, j));
+    XDestroyImage(xi);
+    return img;
+}
+
+std::string Image::Save(const std::string& name) const {
+    const std::string path = Session::Get().WorkDir() + "/" + name + ".ppm";
+    std::ofstream f(path, std::ios::binary);
+    f << "P6\n" << width << " " << height << "\n255\n";
+    for (auto p : px) {
+        const char rgb[3] = {static_cast<char>(p & 0xFF), static_cast<char>((p >> 8) & 0xFF),
+                             static_cast<char>((p >> 16) & 0xFF)};
+        f.write(rgb, 3);
+    }
+    return path;
+}
+
+// ---- input ------------------------------------------------------------------------
+
+void MoveMouse(int x, int y) {
+    XTestFakeMotionEvent(Dpy(), -1, x, y, CurrentTime);
+    XSync(Dpy(), False);
+}
+
+void Button(unsigned button, bool down) {
+    XTestFakeButtonEvent(Dpy(), button, down ? True : False, CurrentTime);
+    XSync(Dpy(), False);
+}
+
+void Click(int x, int y, unsigned button) {
+    MoveMouse(x, y);
+    Button(button, true);
+    Button(button, false);
+}
+
+void Key(const char* keysymName) {
+    const KeyCode code = XKeysymToKeycode(Dpy(), XStringToKeysym(keysymName));
+    if (!code) throw std::runtime_error(std::string("no key for ") + keysymName);
+    XTestFakeKeyEvent(Dpy(), code, True, CurrentTime);
+    XTestFakeKeyEvent(Dpy(), code, False, CurrentTime);
+    XSync(Dpy(), False);
+}
+
+std::pair<int, int> Pointer() {
+    Window root, child;
+    int rx = 0, ry = 0, wx, wy;
+    unsigned mask;
+    XQueryPointer(Dpy(), Session::Get().Root(), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    return {rx, ry};
+}
+
+// ---- the probe ---------------------------------------------------------------------
+
+std::string Unescape(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        const char c = s[++i];
+        switch (c) {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'x':
+            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+            break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// key=value pairs of a probe line; values may be quoted.
+std::map<std::string, std::string> Fields(const std::string& line) {
+    std::map<std::string, std::string> f;
+    std::size_t i = line.find(' ');
+    while (i != std::string::npos && i < line.size()) {
+        while (i < line.size() && line[i] == ' ') ++i;
+        const std::size_t eq = line.find('=', i);
+        if (eq == std::string::npos) break;
+        const std::string key = line.substr(i, eq - i);
+        std::size_t j = eq + 1;
+        std::string value;
+        if (j < line.size() && line[j] == '"') {
+            ++j;
+            std::string raw;
+            while (j < line.size() && line[j] != '"') {
+                if (line[j] == '\\' && j + 1 < line.size()) raw += line[j++];
+                raw += line[j++];
+            }
+            value = Unescape(raw);
+            ++j;
+        } else {
+            const std::size_t end = line.find(' ', j);
+            value = line.substr(j, end == std::string::npos ? std::string::npos : end - j);
+            j = end == std::string::npos ? line.size() : end;
+        }
+        f[key] = value;
+        i = j;
+    }
+    return f;
+}
+
+WinInfo ParseWin(const std::string& line) {
+    auto f = Fields(line);
+    WinInfo w;
+    w.hwnd = std::stoull(f["hwnd"], nullptr, 16);
+    w.owner = std::stoull(f["owner"], nullptr, 16);
+    w.pid = static_cast<unsigned>(std::stoul(f["pid"]));
+    w.cls = f["class"];
+    w.text = f["text"];
+    std::sscanf(f["rect"].c_str(), "%ld,%ld,%ld,%ld", &w.rect.left, &w.rect.top, &w.rect.right, &w.rect.bottom);
+    w.style = static_cast<std::uint32_t>(std::stoul(f["style"], nullptr, 16));
+    w.exstyle = static_cast<std::uint32_t>(std::stoul(f["exstyle"], nullptr, 16));
+    w.visible = f["visible"] == "1";
+    w.enabled = f["enabled"] == "1";
+    return w;
+}
+
+}  // namespace
+
+std::vector<WinInfo> ProbeList() {
+    int code = -1;
+    const std::string out =
+        RunCapture({"timeout", "30", "wine", Session::Get().Probe(), "list"}, milliseconds(40000), &code);
+    if (code != 0 || out.find("END\n") == std::string::npos)
+        throw std::runtime_error("probe list failed (" + std::to_string(code) + "): " + out);
+    std::vector<WinInfo> all;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("WIN ", 0) == 0) all.push_back(ParseWin(line));
+        else if (line.rfind("CHILD ", 0) == 0 && !all.empty()) all.back().children.push_back(ParseWin(line));
+    }
+    return all;
+}
+
+std::optional<WinInfo> FindWin(const std::vector<WinInfo>& all, const std::string& cls, bool visibleOnly) {
+    for (const auto& w : all)
+        if (w.cls == cls && (!visibleOnly || w.visible)) return w;
+    return std::nullopt;
+}
+
+}  // namespace e2e

@@ -1,0 +1,168 @@
+#pragma once
+// The end-to-end harness: a private X server (Xvfb) with a window manager
+// (openbox) and a persistent wineserver for the whole run; child processes;
+// X window lookup, pixel reads and synthetic input (XTest); and the
+// Windows-side probe.
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Polls `cond` until it holds or `timeout` has passed; true if it held.
+bool WaitFor(const std::function<bool()>& cond, milliseconds timeout, milliseconds poll = milliseconds(5));
+
+// ---- processes --------------------------------------------------------------
+
+class Process {
+public:
+    Process() = default;
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    Process(Process&& o) noexcept { *this = std::move(o); }
+    Process& operator=(Process&& o) noexcept;
+    ~Process() { Kill(); }
+
+    // Starts argv[0] from PATH in a process group of its own, with `env`
+    // added to (or replacing in) the harness's environment. Output goes to
+    // `outFile` (appended) or to /dev/null.
+    static Process Start(const std::vector<std::string>& argv,
+                         const std::map<std::string, std::string>& env = {},
+                         const std::string& outFile = {});
+
+    pid_t Pid() const { return pid_; }
+    bool Running();
+    // The exit code (128 + signal for a signal), or nullopt if the process is
+    // still running after `timeout`.
+    std::optional<int> Wait(milliseconds timeout);
+    // Ends the whole process group (TERM, then KILL) and reaps the process.
+    void Kill();
+    // Forgets the process without touching it or its group (for daemons that
+    // it started, such as the wineserver).
+    void Release() { pid_ = -1; }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> code_;
+};
+
+// Runs a command to its end (output to `log`); its exit code, or -1 if it is
+// still running after `timeout`. Daemons it leaves behind are not touched.
+int Run(const std::vector<std::string>& argv, milliseconds timeout, const std::string& log = {});
+
+// Runs a command to its end and returns its standard output.
+std::string RunCapture(const std::vector<std::string>& argv, milliseconds timeout, int* exitCode = nullptr,
+                       const std::map<std::string, std::string>& env = {});
+
+// ---- the session: Xvfb, openbox, wineserver -----------------------------------
+
+class Session {
+public:
+    static Session& Get();
+    void Start();
+    void Stop();
+
+    Display* Dpy() const { return dpy_; }
+    Window Root() const { return DefaultRootWindow(dpy_); }
+    const std::string& DisplayName() const { return displayName_; }
+    const std::string& WinBuildDir() const { return winBuildDir_; }
+    const std::string& WorkDir() const { return workDir_; }
+    std::string Probe() const { return winBuildDir_ + "/tests/probe.exe"; }
+
+private:
+    Display* dpy_ = nullptr;
+    std::string displayName_, winBuildDir_, workDir_;
+    Process xvfb_, openbox_;
+    bool wineserverStarted_ = false;
+};
+
+inline Display* Dpy() { return Session::Get().Dpy(); }
+
+// ---- X windows ------------------------------------------------------------------
+
+struct XWin {
+    Window id = 0;
+    int x = 0, y = 0, width = 0, height = 0;  // absolute, on the root
+    bool viewable = false;
+    bool overrideRedirect = false;
+    std::string resClass;  // WM_CLASS class part ("halora.exe" for Wine windows of Halora.exe)
+};
+
+// Every window of the tree below the root (frames included), in stacking
+// order bottom to top within each parent.
+std::vector<XWin> AllWindows();
+// Windows of the tree whose WM_CLASS class is `resClass` (case-insensitive).
+std::vector<XWin> WindowsOfClass(const std::string& resClass);
+std::optional<XWin> Describe(Window w);
+// The ancestor of `w` that is a direct child of the root (the WM frame, or the
+// window itself when it is not managed).
+Window TopAncestor(Window w);
+
+std::string Utf8Property(Window w, const char* name);  // UTF8_STRING property, e.g. _NET_WM_NAME
+std::vector<Atom> AtomListProperty(Window w, const char* name);
+std::optional<Window> WindowProperty(Window w, const char* name);
+std::optional<Window> TransientFor(Window w);
+bool HasAtom(Window w, const char* prop, const char* atomName);
+
+// ---- pixels ---------------------------------------------------------------------
+
+// A rectangle of the screen, pixels as 0x00BBGGRR like the program's colours.
+struct Image {
+    int x = 0, y = 0, width = 0, height = 0;
+    std::vector<std::uint32_t> px;
+    std::uint32_t At(int cx, int cy) const { return px[static_cast<std::size_t>(cy * width + cx)]; }
+    bool operator==(const Image& o) const {
+        return width == o.width && height == o.height && px == o.px;
+    }
+    bool operator!=(const Image& o) const { return !(*this == o); }
+    // Writes a PPM next to the test outputs, for looking at a failure.
+    std::string Save(const std::string& name) const;
+};
+
+Image Grab(int x, int y, int width, int height);
+inline std::uint32_t FromX(unsigned long p) {
+    return static_cast<std::uint32_t>(((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF));
+}
+
+// ---- input (XTest) -----------------------------------------------------------------
+
+void MoveMouse(int x, int y);
+void Button(unsigned button, bool down);
+void Click(int x, int y, unsigned button = 1);
+void Key(const char* keysymName);
+std::pair<int, int> Pointer();
+
+// ---- the Windows-side probe ------------------------------------------------------------
+
+struct WinRect {
+    long left = 0, top = 0, right = 0, bottom = 0;
+    long Width() const { return right - left; }
+    long Height() const { return bottom - top; }
+};
+
+struct WinInfo {
+    std::uint64_t hwnd = 0, owner = 0;
+    unsigned pid = 0;
+    std::string cls, text;
+    WinRect rect;
+    std::uint32_t style = 0, exstyle = 0;
+    bool visible = false, enabled = false;
+    std::vector<WinInfo> children;
+};
+
+// Every top-level window of every Windows process of the session.
+std::vector<WinInfo> ProbeList();
+std::optional<WinInfo> FindWin(const std::vector<WinInfo>& all, const std::string& cls, bool visibleOnly = true);
+std::string Unescape(const std::string& s);
+
+}  // namespace e2e

@@ -1,0 +1,136 @@
+// The context menu: where it opens, what it shows, and the period choice.
+
+#include <algorithm>
+#include <map>
+#include <thread>
+
+#include "Fixture.h"
+
+namespace e2e {
+namespace {
+
+// Where the program's menu is opened: on the strip. The reference opens at
+// another place; the pictures are compared, not the places.
+constexpr int MenuX = StripX + 7, MenuY = StripY + 60;
+constexpr int RefX = 300, RefY = 200;
+
+std::string Compare(const Image& got, const Image& want, const std::string& name) {
+    if (got == want) return {};
+    std::string s = name + ": " + std::to_string(got.width) + "x" + std::to_string(got.height) + " against " +
+                    std::to_string(want.width) + "x" + std::to_string(want.height);
+    if (got.width == want.width && got.height == want.height) {
+        int n = 0;
+        for (std::size_t i = 0; i < got.px.size(); ++i) n += got.px[i] != want.px[i];
+        s += ", " + std::to_string(n) + " pixels differ";
+    }
+    return s + " (" + got.Save(name + "-program") + ", " + want.Save(name + "-expected") + ")";
+}
+
+class MenuTest : public AppTest {
+protected:
+    // The expected pictures with period `seconds` marked, made once a run.
+    const Reference& Expected(int seconds) {
+        static std::map<int, Reference> cache;
+        auto it = cache.find(seconds);
+        if (it == cache.end()) it = cache.emplace(seconds, ReferenceMenu(RefX, RefY, PeriodIndex(seconds))).first;
+        return it->second;
+    }
+
+    // Opens the program's menu and compares both levels with the reference.
+    void ExpectMenuShows(int checkedSeconds) {
+        const Reference& ref = Expected(checkedSeconds);
+        const auto shots = OpenAppMenu(app_, MenuX, MenuY, ref.layout);
+        ASSERT_TRUE(shots) << "the menu did not open at the pointer with its submenu";
+        EXPECT_EQ(shots->topWin.x, MenuX);
+        EXPECT_EQ(shots->topWin.y, MenuY);
+        EXPECT_EQ(shots->subWin.x - shots->topWin.x, ref.shots.subWin.x - ref.shots.topWin.x);
+        EXPECT_EQ(shots->subWin.y - shots->topWin.y, ref.shots.subWin.y - ref.shots.topWin.y);
+        const std::string tag = "menu-" + std::to_string(checkedSeconds);
+        EXPECT_EQ(Compare(shots->top, ref.shots.top, tag + "-top"), "");
+        EXPECT_EQ(Compare(shots->topWithSub, ref.shots.topWithSub, tag + "-top-open"), "");
+        EXPECT_EQ(Compare(shots->sub, ref.shots.sub, tag + "-periods"), "") << "period " << checkedSeconds
+                                                                              << " should carry the bullet";
+        EXPECT_TRUE(CloseMenus(AppClass));
+    }
+};
+
+TEST_F(MenuTest, RightClickOpensTheMenuAtThePointerWithEveryCaption) {
+    Start();
+    ExpectMenuShows(4);
+    // The breath went on meanwhile, and the strip is whole.
+    EXPECT_EQ(FrameFault(app_.GrabStrip()), "");
+}
+
+TEST_F(MenuTest, ChoosingAPeriodMovesTheMarkAndSetsTheTitle) {
+    Start();
+    struct Case {
+        int seconds;
+        const char* title;
+    };
+    // A two-digit period, a one-digit one, the one already marked, the last
+    // and back to the first.
+    for (const Case& c : {Case{10, "10 сек."}, Case{7, "7 сек."}, Case{7, "7 сек."}, Case{20, "20 сек."},
+                          Case{4, "4 сек."}}) {
+        SCOPED_TRACE(c.title);
+        ASSERT_TRUE(ChoosePeriod(app_, MenuX, MenuY, Layout(), c.seconds));
+        EXPECT_TRUE(WaitFor([&] { return app_.Title() == c.title; }, milliseconds(3000)))
+            << "title is \"" << app_.Title() << "\"";
+        ExpectMenuShows(c.seconds);
+        EXPECT_TRUE(app_.Running());
+    }
+    const auto all = ProbeList();
+    const auto appWin = FindWin(all, "TApplication");
+    ASSERT_TRUE(appWin);
+    EXPECT_EQ(appWin->text, "4 сек.");
+}
+
+// Distinct tops of the column over `span`, as they come.
+std::vector<int> Tops(App& app, milliseconds span) {
+    std::vector<int> tops;
+    const auto end = Clock::now() + span;
+    while (Clock::now() < end) {
+        const int t = ReadColumn(app.GrabStrip()).top;
+        if (tops.empty() || tops.back() != t) tops.push_back(t);
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+    return tops;
+}
+
+// Steps between successive tops; sorted, the middle one.
+int MedianStep(const std::vector<int>& tops) {
+    std::vector<int> steps;
+    for (std::size_t i = 1; i < tops.size(); ++i) steps.push_back(tops[i] - tops[i - 1]);
+    if (steps.empty()) return 0;
+    std::sort(steps.begin(), steps.end());
+    return steps[steps.size() / 2];
+}
+
+TEST_F(MenuTest, ChangingThePeriodMidFallKeepsTheBreathGoing) {
+    Start();
+    ASSERT_TRUE(ChoosePeriod(app_, MenuX, MenuY, Layout(), 20));
+    ASSERT_TRUE(WaitFor([&] { return app_.Title() == "20 сек."; }, milliseconds(3000)));
+    // Into the slow fall of 20 s: 1.41 rows a tick, after a full column.
+    ASSERT_TRUE(WaitFor([&] { return ReadColumn(app_.GrabStrip()).top <= 1; }, milliseconds(10000), milliseconds(2)));
+    ASSERT_TRUE(WaitFor([&] { return ReadColumn(app_.GrabStrip()).top >= 40; }, milliseconds(20000)));
+    const auto before = Tops(app_, milliseconds(600));
+    ASSERT_GE(before.size(), 5u);
+    EXPECT_GE(before.front(), 40);
+    for (std::size_t i = 1; i < before.size(); ++i) ASSERT_GT(before[i], before[i - 1]) << "not falling";
+    EXPECT_LE(MedianStep(before), 2);
+
+    ASSERT_TRUE(ChoosePeriod(app_, MenuX, MenuY, Layout(), 10));
+    const int atChange = ReadColumn(app_.GrabStrip()).top;
+    // Falls on from where it was, 3.16 rows a tick now; a new breath would
+    // hold the top still while its rise climbs up from the bottom.
+    EXPECT_GE(atChange, before.back());
+    EXPECT_LT(atChange, 300) << "the column jumped";
+    const auto after = Tops(app_, milliseconds(600));
+    ASSERT_GE(after.size(), 5u) << "the column stood still after the change";
+    for (std::size_t i = 1; i < after.size(); ++i) EXPECT_GT(after[i], after[i - 1]) << "not falling after the change";
+    EXPECT_GE(MedianStep(after), 3);
+    EXPECT_LE(MedianStep(after), 4);
+    EXPECT_EQ(app_.Title(), "10 сек.");
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,278 @@
+// The strip on the screen: place, style, title, the breathing column, dragging
+// and repainting.
+
+// Fixture.h brings in GoogleTest, which must come before the X headers.
+#include "Fixture.h"
+
+#include <X11/Xutil.h>
+
+#include <set>
+#include <thread>
+
+#include "MemoryCanvas.h"
+#include "Painter.h"
+#include "FakeTickSource.h"
+
+namespace e2e {
+namespace {
+
+constexpr std::uint32_t WS_POPUP = 0x80000000, WS_CAPTION = 0x00C00000, WS_THICKFRAME = 0x00040000,
+                        WS_BORDER = 0x00800000, WS_DLGFRAME = 0x00400000, WS_SYSMENU = 0x00080000,
+                        WS_EX_TOPMOST = 0x8;
+
+// A plain X window of our own; override-redirect ones are placed exactly and
+// stacked over everything managed.
+class OwnWindow {
+public:
+    OwnWindow(int x, int y, int w, int h, bool overrideRedirect, unsigned long colour) {
+        XSetWindowAttributes a{};
+        a.override_redirect = overrideRedirect ? True : False;
+        a.background_pixel = colour;
+        id_ = XCreateWindow(Dpy(), Session::Get().Root(), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
+                            CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+        XSizeHints hints{};
+        hints.flags = USPosition | USSize | PPosition | PSize;
+        hints.x = x, hints.y = y, hints.width = w, hints.height = h;
+        XSetWMNormalHints(Dpy(), id_, &hints);
+        XMapRaised(Dpy(), id_);
+        XSync(Dpy(), False);
+    }
+    ~OwnWindow() { Close(); }
+    void Close() {
+        if (!id_) return;
+        XDestroyWindow(Dpy(), id_);
+        XSync(Dpy(), False);
+        id_ = 0;
+    }
+    Window Id() const { return id_; }
+
+private:
+    Window id_ = 0;
+};
+
+class StripTest : public AppTest {};
+
+TEST_F(StripTest, ComesUpCentredTopmostBorderlessWithItsTitle) {
+    app_.Launch();
+    // Watch closely from the start: the title must be there when the strip
+    // is first seen.
+    std::optional<XWin> strip;
+    std::string firstTitle = "<no title window>";
+    ASSERT_TRUE(WaitFor([&] {
+        strip = app_.FindStrip();
+        if (!strip) return false;
+        if (const auto t = TransientFor(strip->id)) {
+            const auto d = Describe(*t);
+            firstTitle = d && d->viewable ? Utf8Property(*t, "_NET_WM_NAME") : "<title window not mapped>";
+        }
+        return true;
+    }, milliseconds(20000), milliseconds(1)));
+    EXPECT_EQ(firstTitle, "4 сек.");
+
+    EXPECT_EQ(strip->x, StripX);
+    EXPECT_EQ(strip->y, StripY);
+    EXPECT_EQ(strip->width, StripW);
+    EXPECT_EQ(strip->height, StripH);
+    // No decorations: whatever holds the window on the root is no larger.
+    const auto outer = Describe(TopAncestor(strip->id));
+    ASSERT_TRUE(outer);
+    EXPECT_EQ(outer->x, StripX);
+    EXPECT_EQ(outer->y, StripY);
+    EXPECT_EQ(outer->width, StripW);
+    EXPECT_EQ(outer->height, StripH);
+    EXPECT_TRUE(HasAtom(strip->id, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"));
+    ASSERT_TRUE(app_.WaitStrip());
+    EXPECT_EQ(app_.Title(), "4 сек.");
+
+    // The Windows side of the same.
+    const auto all = ProbeList();
+    const auto form = FindWin(all, "TMainForm");
+    const auto appWin = FindWin(all, "TApplication");
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(appWin);
+    EXPECT_EQ(form->rect.left, StripX);
+    EXPECT_EQ(form->rect.top, StripY);
+    EXPECT_EQ(form->rect.Width(), StripW);
+    EXPECT_EQ(form->rect.Height(), StripH);
+    EXPECT_EQ(form->style & WS_POPUP, WS_POPUP);
+    EXPECT_EQ(form->style & (WS_CAPTION | WS_THICKFRAME | WS_BORDER | WS_DLGFRAME | WS_SYSMENU), 0u)
+        << std::hex << form->style;
+    EXPECT_EQ(form->exstyle & WS_EX_TOPMOST, WS_EX_TOPMOST);
+    EXPECT_EQ(form->owner, appWin->hwnd);
+    EXPECT_EQ(form->pid, appWin->pid);
+    EXPECT_EQ(appWin->text, "4 сек.");
+
+    // Above a normal window that is put over it.
+    OwnWindow cover(StripX - 50, StripY - 50, 200, 500, false, BlackPixel(Dpy(), DefaultScreen(Dpy())));
+    ASSERT_TRUE(WaitFor([&] {
+        const auto d = Describe(cover.Id());
+        return d && d->viewable && Grab(StripX - 20, StripY + 10, 1, 1).px[0] == 0;
+    }, milliseconds(5000)));
+    const Image seen = Grab(StripX, StripY, StripW, StripH);
+    EXPECT_EQ(FrameFault(seen), "") << "the strip went under a normal window: " << seen.Save("strip-under-window");
+}
+
+// Every picture that the painter makes in a breath at `period`, from the
+// first paint (white with the frame) on, two breaths long.
+std::vector<std::vector<std::uint32_t>> PainterStates(int period) {
+    pacer::FakeTickSource timer(50);
+    pacer::Cycle cycle;
+    pacer::MemoryCanvas canvas(StripW, StripH);
+    pacer::PaintFrame(canvas);
+    std::vector<std::vector<std::uint32_t>> states{canvas.Pixels()};
+    timer.OnTimer = [&] {
+        cycle.Tick(timer, period, [&](double level) { pacer::BandPaint(canvas, level, cycle.Phase()); });
+        states.push_back(canvas.Pixels());
+    };
+    cycle.Begin(timer);
+    for (int i = 0; i < 400; ++i) timer.Fire();
+    return states;
+}
+
+TEST_F(StripTest, ColumnRisesAndFallsAsThePainterDrawsIt) {
+    const auto states = PainterStates(4);
+    // Picture -> its first tick in the breath. A few ticks change nothing
+    // that shows (the peak, the first falling step, the last one that
+    // whitens the column as the first paint left it).
+    std::map<std::vector<std::uint32_t>, int> index;
+    for (std::size_t i = 0; i < states.size() && i <= 60; ++i) index.emplace(states[i], static_cast<int>(i));
+    ASSERT_GE(index.size(), 55u);
+    // The picture of the breath's first tick, row 385.
+    const auto& firstTick = states[1];
+
+    Start();
+    const auto strip = app_.FindStrip();
+    ASSERT_TRUE(strip);
+
+    std::set<int> seen;
+    std::vector<Clock::time_point> breathStarts;
+    std::vector<int> tops;
+    const auto end = Clock::now() + milliseconds(7500);
+    int lastTick = -1;
+    while (Clock::now() < end && breathStarts.size() < 3) {
+        Image img = Grab(strip->x, strip->y, StripW, StripH);
+        auto it = index.find(img.px);
+        if (it == index.end()) {
+            // A picture caught between two drawing calls passes at once; a
+            // wrong one stays.
+            img = Grab(strip->x, strip->y, StripW, StripH);
+            it = index.find(img.px);
+        }
+        if (it == index.end()) {
+            const Column c = ReadColumn(img);
+            FAIL() << "the strip shows a picture the painter never makes (frame "
+                   << (c.frameWhole ? "whole" : FrameFault(img)) << ", column " << (c.shaped ? "shaped" : "broken")
+                   << ", top " << c.top << "): " << img.Save("column-unexpected");
+        }
+        if (it->second != lastTick) {
+            lastTick = it->second;
+            seen.insert(lastTick);
+            if (img.px == firstTick) breathStarts.push_back(Clock::now());
+        }
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+    // Both directions, nearly every step: a breath is 60 ticks, 27 up, 33 down.
+    EXPECT_GE(breathStarts.size(), 2u) << "no full breath in 7.5 s";
+    EXPECT_GE(seen.size(), index.size() - 6) << "too few of the " << index.size() << " pictures of a breath were seen";
+    int up = 0, down = 0;
+    for (int t : seen) (t >= 1 && t <= 27 ? up : down)++;
+    EXPECT_GE(up, 20);
+    EXPECT_GE(down, 25);
+    // A breath at 4 s is 60 ticks of 50 ms, give or take 20 ms a tick.
+    if (breathStarts.size() >= 2) {
+        const auto ms = std::chrono::duration_cast<milliseconds>(breathStarts[1] - breathStarts[0]).count();
+        EXPECT_GE(ms, 60 * 30);
+        EXPECT_LE(ms, 60 * 70);
+    }
+}
+
+TEST_F(StripTest, LeftDragMovesItOtherButtonsDoNot) {
+    Start();
+    auto at = [&] {
+        const auto s = app_.FindStrip();
+        return s ? std::make_pair(s->x, s->y) : std::make_pair(-1, -1);
+    };
+    auto drag = [&](unsigned button, int dx, int dy) {
+        MoveMouse(StripX + 7, StripY + 150);
+        Button(button, true);
+        for (int i = 1; i <= 10; ++i) {
+            MoveMouse(StripX + 7 + dx * i / 10, StripY + 150 + dy * i / 10);
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+    };
+    auto stays = [&](const char* what) {
+        EXPECT_FALSE(WaitFor([&] { return at() != std::make_pair(StripX, StripY); }, milliseconds(500)))
+            << what << " moved the strip to " << at().first << "," << at().second;
+    };
+
+    drag(2, 200, 100);
+    Button(2, false);
+    stays("a middle-button drag");
+
+    drag(3, 200, 100);
+    Button(3, false);
+    stays("a right-button drag");
+    CloseMenus(AppClass);
+
+    drag(1, 200, 100);
+    // The column goes on while the strip is held.
+    ASSERT_TRUE(WaitFor([&] { return at() == std::make_pair(StripX + 200, StripY + 100); }, milliseconds(5000)))
+        << "the strip is at " << at().first << "," << at().second << " during a left drag";
+    const int top = ReadColumn(app_.GrabStrip()).top;
+    EXPECT_TRUE(NextTop(top, milliseconds(1000))) << "the column stood still during the drag";
+    Button(1, false);
+    EXPECT_FALSE(WaitFor([&] { return at() != std::make_pair(StripX + 200, StripY + 100); }, milliseconds(500)))
+        << "the strip went on moving after the release";
+    EXPECT_EQ(FrameFault(app_.GrabStrip()), "");
+}
+
+TEST_F(StripTest, RepaintLeavesTheAreaWhiteWithTheFrameWhole) {
+    Start();
+    // Wait for a rise that has passed the area: rows 300 to 379 are green and
+    // stay so until the fall reaches them, a second or more later.
+    constexpr int areaTop = 300, areaBottom = 380;
+    int prev = ReadColumn(app_.GrabStrip()).top;
+    bool rising = false;
+    ASSERT_TRUE(WaitFor([&] {
+        const int t = ReadColumn(app_.GrabStrip()).top;
+        if (t != prev) {
+            rising = t < prev;
+            prev = t;
+        }
+        return rising && t >= 150 && t < 290;
+    }, milliseconds(10000), milliseconds(2)));
+
+    // Part of the strip off the screen and back: Wine keeps no pixels for
+    // what was off the screen, so the program is asked to repaint it.
+    const auto strip = app_.FindStrip();
+    ASSERT_TRUE(strip);
+    const Window frame = TopAncestor(strip->id);
+    // Rows from 240 down go off the screen; Wine keeps a margin of pixels
+    // past the edge, so the area starts lower.
+    const int offY = 1080 - 240;
+    XMoveWindow(Dpy(), frame, StripX, offY);
+    XSync(Dpy(), False);
+    ASSERT_TRUE(WaitFor([&] { const auto s = app_.FindStrip(); return s && s->y == offY; }, milliseconds(3000)));
+    XMoveWindow(Dpy(), frame, StripX, StripY);
+    XSync(Dpy(), False);
+    ASSERT_TRUE(WaitFor([&] { const auto s = app_.FindStrip(); return s && s->y == StripY; }, milliseconds(3000)));
+    Image img;
+    auto areaRepainted = [&] {
+        img = app_.GrabStrip();
+        for (int y = areaTop; y < areaBottom; ++y) {
+            if (img.At(0, y) != FrameColor || img.At(StripW - 1, y) != FrameColor) return false;
+            for (int x = 1; x <= 12; ++x)
+                if (img.At(x, y) != White) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(WaitFor(areaRepainted, milliseconds(1500), milliseconds(2)))
+        << "after the repaint the area is not white inside a whole frame: " << img.Save("repaint");
+    EXPECT_EQ(FrameFault(img), "");
+    // Still before the fall could have whitened the area itself.
+    const Column c = ReadColumn(img);
+    EXPECT_LT(c.top, areaTop) << img.Save("repaint-late");
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,226 @@
+// probe.exe: a Windows-side look at what the end-to-end tests cannot read
+// from the X server. Output is UTF-8, one record a line, written raw to the
+// standard output handle.
+//
+//   probe list
+//     One "WIN" line per top-level window of every process, each followed by
+//     "CHILD" lines for its child windows:
+//       WIN hwnd=0x.. pid=N class="…" text="…" rect=l,t,r,b style=0x..
+//           exstyle=0x.. owner=0x.. visible=0|1 enabled=0|1
+//     Texts are escaped: \\ \" \n \r \t and \xNN for other control codes.
+//
+//   probe menu X Y CHECKED caption... / subcaption...
+//     Opens a popup menu at screen point (X, Y) whose first item carries a
+//     submenu made of the captions after "/". "-" is a separator. Submenu
+//     items are radio items; the one at index CHECKED (0-based, -1 for none)
+//     carries the mark. Once the menu is up it prints
+//       MENU level=0|1 hwnd=0x.. items=N
+//       ITEM level=0|1 index=I rect=l,t,r,b   (screen coordinates)
+//     for each level as it opens, then READY, and when the menu closes
+//       CHOSEN id   (0 if nothing was chosen; item ids are 100 + index for
+//                    the top level and 200 + index for the submenu)
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Out(const std::string& s) {
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), s.data(), static_cast<DWORD>(s.size()), &written, nullptr);
+}
+
+std::string Utf8(const std::wstring& w) {
+    if (w.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), &s[0], n, nullptr, nullptr);
+    return s;
+}
+
+std::string Quote(const std::string& s) {
+    std::string q = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+        case '\\': q += "\\\\"; break;
+        case '"': q += "\\\""; break;
+        case '\n': q += "\\n"; break;
+        case '\r': q += "\\r"; break;
+        case '\t': q += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\x%02X", c);
+                q += buf;
+            } else {
+                q += static_cast<char>(c);
+            }
+        }
+    }
+    return q + "\"";
+}
+
+std::string Hex(unsigned long long v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%llx", v);
+    return buf;
+}
+
+std::string RectText(const RECT& r) {
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "%ld,%ld,%ld,%ld", r.left, r.top, r.right, r.bottom);
+    return buf;
+}
+
+std::string TextOf(HWND h) {
+    wchar_t buf[4096];
+    const int n = GetWindowTextW(h, buf, 4096);
+    return Utf8(std::wstring(buf, static_cast<std::size_t>(n > 0 ? n : 0)));
+}
+
+std::string ClassOf(HWND h) {
+    wchar_t buf[256];
+    const int n = GetClassNameW(h, buf, 256);
+    return Utf8(std::wstring(buf, static_cast<std::size_t>(n > 0 ? n : 0)));
+}
+
+std::string Describe(const char* tag, HWND h) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    RECT r{};
+    GetWindowRect(h, &r);
+    std::string s = tag;
+    s += " hwnd=" + Hex(reinterpret_cast<ULONG_PTR>(h));
+    s += " pid=" + std::to_string(pid);
+    s += " class=" + Quote(ClassOf(h));
+    s += " text=" + Quote(TextOf(h));
+    s += " rect=" + RectText(r);
+    s += " style=" + Hex(static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE)));
+    s += " exstyle=" + Hex(static_cast<DWORD>(GetWindowLongW(h, GWL_EXSTYLE)));
+    s += " owner=" + Hex(reinterpret_cast<ULONG_PTR>(GetWindow(h, GW_OWNER)));
+    s += " visible=" + std::to_string(IsWindowVisible(h) ? 1 : 0);
+    s += " enabled=" + std::to_string(IsWindowEnabled(h) ? 1 : 0);
+    return s + "\n";
+}
+
+BOOL CALLBACK ListChild(HWND h, LPARAM) {
+    Out(Describe("CHILD", h));
+    return TRUE;
+}
+
+BOOL CALLBACK ListTop(HWND h, LPARAM) {
+    Out(Describe("WIN", h));
+    EnumChildWindows(h, ListChild, 0);
+    return TRUE;
+}
+
+int List() {
+    EnumWindows(ListTop, 0);
+    Out("END\n");
+    return 0;
+}
+
+// --- the reference menu ---------------------------------------------------
+
+HMENU g_top = nullptr, g_sub = nullptr;
+bool g_shown[2] = {false, false};
+bool g_ready = false;
+
+void ReportLevel(HWND owner, int level, HMENU menu) {
+    const int n = GetMenuItemCount(menu);
+    std::string s;
+    bool all = true;
+    for (int i = 0; i < n; ++i) {
+        RECT r{};
+        if (!GetMenuItemRect(owner, menu, static_cast<UINT>(i), &r)) { all = false; break; }
+        s += "ITEM level=" + std::to_string(level) + " index=" + std::to_string(i) + " rect=" + RectText(r) + "\n";
+    }
+    if (!all) return;
+    g_shown[level] = true;
+    Out("MENU level=" + std::to_string(level) + " items=" + std::to_string(n) + "\n" + s);
+}
+
+LRESULT CALLBACK OwnerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_ENTERIDLE:
+        if (wp == MSGF_MENU) {
+            if (!g_shown[0]) ReportLevel(h, 0, g_top);
+            if (g_shown[0] && !g_ready) { g_ready = true; Out("READY\n"); }
+            // The submenu reports once it is on the screen.
+            if (!g_shown[1] && g_sub && GetMenuItemCount(g_sub) > 0) ReportLevel(h, 1, g_sub);
+        }
+        return 0;
+    default:
+        return DefWindowProcW(h, msg, wp, lp);
+    }
+}
+
+int Menu(int argc, wchar_t** argv) {
+    if (argc < 5) return 2;
+    const int x = _wtoi(argv[2]);
+    const int y = _wtoi(argv[3]);
+    const int checked = _wtoi(argv[4]);
+    std::vector<std::wstring> top, sub;
+    bool inSub = false;
+    for (int i = 5; i < argc; ++i) {
+        const std::wstring a = argv[i];
+        if (!inSub && a == L"/") { inSub = true; continue; }
+        (inSub ? sub : top).push_back(a);
+    }
+    if (top.empty()) return 2;
+
+    g_sub = CreatePopupMenu();
+    for (std::size_t i = 0; i < sub.size(); ++i) {
+        MENUITEMINFOW mii{};
+        mii.cbSize = sizeof mii;
+        mii.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING | MIIM_STATE;
+        mii.fType = sub[i] == L"-" ? MFT_SEPARATOR : MFT_STRING | MFT_RADIOCHECK;
+        mii.wID = static_cast<UINT>(200 + i);
+        mii.fState = static_cast<int>(i) == checked ? MFS_CHECKED : 0u;
+        mii.dwTypeData = const_cast<wchar_t*>(sub[i].c_str());
+        InsertMenuItemW(g_sub, static_cast<UINT>(i), TRUE, &mii);
+    }
+    g_top = CreatePopupMenu();
+    for (std::size_t i = 0; i < top.size(); ++i) {
+        MENUITEMINFOW mii{};
+        mii.cbSize = sizeof mii;
+        mii.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING;
+        mii.fType = top[i] == L"-" ? MFT_SEPARATOR : MFT_STRING;
+        mii.wID = static_cast<UINT>(100 + i);
+        mii.dwTypeData = const_cast<wchar_t*>(top[i].c_str());
+        if (i == 0 && !sub.empty()) {
+            mii.fMask |= MIIM_SUBMENU;
+            mii.hSubMenu = g_sub;
+        }
+        InsertMenuItemW(g_top, static_cast<UINT>(i), TRUE, &mii);
+    }
+
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = OwnerProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"HaloraProbeOwner";
+    RegisterClassW(&wc);
+    // A tiny active owner in the corner of the screen, away from the menu.
+    HWND owner = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, wc.lpszClassName, L"probe", WS_POPUP,
+                                 0, 0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
+    ShowWindow(owner, SW_SHOWNORMAL);
+    SetForegroundWindow(owner);
+    const UINT id = static_cast<UINT>(TrackPopupMenuEx(g_top, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_RIGHTBUTTON,
+                                                       x, y, owner, nullptr));
+    Out("CHOSEN " + std::to_string(id) + "\n");
+    DestroyWindow(owner);
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc >= 2 && std::wstring(argv[1]) == L"list") return List();
+    if (argc >= 2 && std::wstring(argv[1]) == L"menu") return Menu(argc, argv);
+    Out("usage: probe list | probe menu X Y CHECKED caption... / subcaption...\n");
+    return 2;
+}
