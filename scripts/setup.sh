@@ -1,0 +1,22 @@
+#!/bin/sh
+# Installs what building and testing Halora needs, from Debian's packages,
+# skipping what is already there. Safe to run again.
+set -eu
+
+packages="cmake make g++ libgtest-dev python3
+g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
+wine wine64
+xvfb xdotool x11-utils openbox imagemagick libx11-dev libxtst-dev"
+
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+
+sudo=""
+[ "$(id -u)" = 0 ] || sudo="sudo"
+echo "Installing:$missing"
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+# shellcheck disable=SC2086
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null

@@ -1,0 +1,47 @@
+#!/bin/sh
+# Sets up a fresh Debian machine, builds Halora.exe and starts it under Wine.
+# With no display, runs it in a virtual one for one breath and records the
+# strip as an animated picture (and a still one), printing where they are.
+set -eu
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+scripts/build.sh
+exe="$PWD/build/mingw/Halora.exe"
+
+export WINEPREFIX="${WINEPREFIX:-$PWD/build/wineprefix-run}" WINEARCH=win64
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+[ -f "$WINEPREFIX/system.reg" ] || { echo "Preparing Wine in $WINEPREFIX ..."; wineboot -i >/dev/null 2>&1; wineserver -w; }
+
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  exec wine "$exe"
+fi
+
+echo "No display: running Halora in a virtual one for one breath and recording it."
+out="$PWD/build/record"
+rm -rf "$out" && mkdir -p "$out/frames"
+n=90
+while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+export DISPLAY=":$n"
+Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+cleanup() { wineserver -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; }
+trap cleanup EXIT INT TERM
+until xdpyinfo >/dev/null 2>&1; do sleep 0.1; done
+openbox >/dev/null 2>&1 &
+timeout 60 wine "$exe" &
+
+# The strip is 14 x 400 at the centre of a 1920 x 1080 screen.
+geometry="14x400+953+340"
+until xwininfo -root -tree 2>/dev/null | grep -q 'halora.exe.*14x400'; do sleep 0.1; done
+i=0
+end=$(( $(date +%s%N) / 1000000 + 3300 ))   # one breath at 4 s is 60 ticks of 50 ms
+while [ $(( $(date +%s%N) / 1000000 )) -lt $end ]; do
+  import -window root -crop "$geometry" +repage "$out/frames/$(printf %03d $i).png"
+  i=$((i + 1))
+done
+frame() { convert "$1" -background '#30343a' -gravity center -extent 34x420 "$2"; }
+frame "$out/frames/$(printf %03d $((i * 2 / 5))).png" "$out/halora.png"
+convert -delay $(( 330 / i )) -loop 0 "$out"/frames/*.png -background '#30343a' -gravity center -extent 34x420 "$out/halora.gif"
+echo "Recorded $i frames of one breath:"
+echo "  animated: $out/halora.gif"
+echo "  still:    $out/halora.png"
