@@ -24,8 +24,12 @@ halora_add_program(Halora ${PROJECT_BINARY_DIR} Halora::forms)
 # The same program with the test hooks of the forms layer compiled in.
 halora_add_program(HaloraTestHooks ${PROJECT_BINARY_DIR}/testhooks Halora::forms_testhooks)
 
-foreach(dir tests/win tests/resources/win)
+foreach(dir tests/win tests/resources/win tests/soak/win)
   if(EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
     add_subdirectory(${dir})
   endif()
 endforeach()
+
+if(EXISTS ${PROJECT_SOURCE_DIR}/bench/win/CMakeLists.txt)
+  add_subdirectory(bench/win)
+endif()

@@ -6,16 +6,23 @@
 
 #include <utility>
 
+#include "TestHooks.h"
+
 namespace forms {
 
 template <class H, auto Close, H Invalid = H{}>
 class unique_any {
 public:
     unique_any() = default;
-    explicit unique_any(H h) : h_(h) {}
-    unique_any(unique_any&& o) noexcept : h_(o.release()) {}
+    explicit unique_any(H h) : h_(h) {
+        if (h_ != Invalid) hooks::CountHandle(+1);
+    }
+    unique_any(unique_any&& o) noexcept : h_(std::exchange(o.h_, Invalid)) {}
     unique_any& operator=(unique_any&& o) noexcept {
-        reset(o.release());
+        if (this != &o) {
+            reset();
+            h_ = std::exchange(o.h_, Invalid);
+        }
         return *this;
     }
     unique_any(const unique_any&) = delete;
@@ -24,10 +31,18 @@ public:
 
     H get() const { return h_; }
     explicit operator bool() const { return h_ != Invalid; }
-    H release() { return std::exchange(h_, Invalid); }
+    // Hands the handle over to someone else, who gives it back.
+    H release() {
+        if (h_ != Invalid) hooks::CountHandle(-1);
+        return std::exchange(h_, Invalid);
+    }
     void reset(H h = Invalid) {
-        if (h_ != Invalid) Close(h_);
+        if (h_ != Invalid) {
+            Close(h_);
+            hooks::CountHandle(-1);
+        }
         h_ = h;
+        if (h_ != Invalid) hooks::CountHandle(+1);
     }
 
 private:
@@ -45,7 +60,9 @@ using unique_screen_dc = unique_any<HDC, &DeleteScreenDC>;
 class WindowDC {
 public:
     WindowDC() = default;
-    WindowDC(HWND wnd, HDC dc) : wnd_(wnd), dc_(dc) {}
+    WindowDC(HWND wnd, HDC dc) : wnd_(wnd), dc_(dc) {
+        if (dc_) hooks::CountHandle(+1);
+    }
     WindowDC(WindowDC&& o) noexcept : wnd_(o.wnd_), dc_(std::exchange(o.dc_, nullptr)) {}
     WindowDC& operator=(WindowDC&& o) noexcept {
         if (this != &o) {
@@ -60,7 +77,9 @@ public:
     HDC get() const { return dc_; }
     explicit operator bool() const { return dc_ != nullptr; }
     void reset() {
-        if (dc_) ReleaseDC(wnd_, std::exchange(dc_, nullptr));
+        if (!dc_) return;
+        ReleaseDC(wnd_, std::exchange(dc_, nullptr));
+        hooks::CountHandle(-1);
     }
 
 private:
@@ -71,10 +90,16 @@ private:
 // BeginPaint ... EndPaint.
 class PaintDC {
 public:
-    explicit PaintDC(HWND wnd) : wnd_(wnd) { BeginPaint(wnd_, &ps_); }
+    explicit PaintDC(HWND wnd) : wnd_(wnd) {
+        BeginPaint(wnd_, &ps_);
+        hooks::CountHandle(+1);
+    }
     PaintDC(const PaintDC&) = delete;
     PaintDC& operator=(const PaintDC&) = delete;
-    ~PaintDC() { EndPaint(wnd_, &ps_); }
+    ~PaintDC() {
+        EndPaint(wnd_, &ps_);
+        hooks::CountHandle(-1);
+    }
     HDC get() const { return ps_.hdc; }
 
 private:

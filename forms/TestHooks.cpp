@@ -36,6 +36,13 @@ bool FailWindowDC() {
     return countdown.Next();
 }
 
+namespace {
+long live = 0;
+}
+
+void CountHandle(int delta) { live += delta; }
+long LiveHandles() { return live; }
+
 }  // namespace forms::hooks
 
 #endif
