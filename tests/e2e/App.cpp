@@ -68,11 +68,19 @@ std::vector<XWin> App::Menus() const {
     return out;
 }
 
-std::vector<XWin> App::Managed() const {
+std::vector<XWin> App::Boxes() const {
     std::vector<XWin> out;
     for (const auto& w : WindowsOfClass(AppClass))
-        if (w.viewable && !w.overrideRedirect) out.push_back(w);
+        if (w.viewable && !w.overrideRedirect && w.width > 40 && w.height > 40 &&
+            !(w.width == StripW && w.height == StripH))
+            out.push_back(w);
     return out;
+}
+
+bool App::BoxUp(const std::string& caption) const {
+    for (const auto& w : Boxes())
+        if (Utf8Property(w.id, "_NET_WM_NAME") == caption) return true;
+    return false;
 }
 
 Image App::GrabStrip() const {
@@ -175,24 +183,29 @@ std::optional<Image> Settled(const XWin& w) {
 WinRect Mid(const WinRect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, 0}; }
 
 // Opens the submenu by a click on its item and takes both pictures.
-bool ShootLevels(const std::string& cls, int x, int y, const MenuLayout& layout, MenuShots& shots) {
+bool ShootLevels(const std::string& cls, int x, int y, const MenuLayout& layout, MenuShots& shots,
+                 std::string* error = nullptr) {
+    auto fail = [&](const char* what) {
+        if (error) *error = what;
+        return false;
+    };
     const auto top = MenuAt(cls, x, y);
-    if (!top) return false;
+    if (!top) return fail("no menu at the point");
     shots.topWin = *top;
     auto img = Settled(*top);
-    if (!img) return false;
+    if (!img) return fail("the menu does not settle");
     shots.top = *img;
     const WinRect m = Mid(layout.top[ItemTrack]);
     Click(x + static_cast<int>(m.left), y + static_cast<int>(m.top));
     std::optional<XWin> sub;
     if (!WaitFor([&] { return (sub = MenuAt(cls, -1, -1, top->id)).has_value(); }, milliseconds(5000)))
-        return false;
+        return fail("no submenu");
     shots.subWin = *sub;
     img = Settled(*sub);
-    if (!img) return false;
+    if (!img) return fail("the submenu does not settle");
     shots.sub = *img;
     img = Settled(*top);
-    if (!img) return false;
+    if (!img) return fail("the menu does not settle with its submenu open");
     shots.topWithSub = *img;
     return true;
 }
@@ -248,7 +261,9 @@ Reference ReferenceMenu(int x, int y, int checked) {
     // The submenu's items are measured once it is up; the shots need only
     // the top level for that.
     MenuLayout partial = ref.layout;
-    if (!ShootLevels(ProbeClass, x, y, partial, ref.shots)) throw std::runtime_error("reference menu pictures failed");
+    std::string error;
+    if (!ShootLevels(ProbeClass, x, y, partial, ref.shots, &error))
+        throw std::runtime_error("reference menu pictures: " + error);
     WaitFor([&] { return parse(1).size() == PeriodCaptions.size(); }, milliseconds(5000), milliseconds(10));
     ref.layout.sub = parse(1);
     CloseMenus(ProbeClass);

@@ -47,8 +47,11 @@ public:
     // The program's viewable override-redirect windows other than the strip
     // (its open menus), bottom to top.
     std::vector<XWin> Menus() const;
-    // The program's viewable managed windows (message boxes among them).
-    std::vector<XWin> Managed() const;
+    // The program's message boxes on the screen: viewable managed windows
+    // larger than the tiny one that carries the title.
+    std::vector<XWin> Boxes() const;
+    // Whether a box with this caption is on the screen.
+    bool BoxUp(const std::string& caption) const;
 
     Image GrabStrip() const;
 

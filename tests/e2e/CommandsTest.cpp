@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -26,12 +27,6 @@ std::optional<WinInfo> Box(const std::string& caption) {
     return std::nullopt;
 }
 
-bool BoxOnScreen(const App& app, const std::string& caption) {
-    for (const auto& w : app.Managed())
-        if (Utf8Property(w.id, "_NET_WM_NAME") == caption) return true;
-    return false;
-}
-
 std::vector<std::string> ChildTexts(const WinInfo& w, const std::string& cls) {
     std::vector<std::string> out;
     for (const auto& c : w.children)
@@ -48,18 +43,30 @@ class AboutTest : public CommandsTest, public ::testing::WithParamInterface<Clos
 TEST_P(AboutTest, ShowsTheAboutBoxAndTakesTheStripOutOfTheTopLayerWhileOpen) {
     Start();
     ASSERT_TRUE(ChooseTop(app_, MenuX, MenuY, Layout(), ItemAbout));
-    ASSERT_TRUE(WaitFor([&] { return BoxOnScreen(app_, "Information"); }, milliseconds(5000)))
+    ASSERT_TRUE(WaitFor([&] { return app_.BoxUp("Information"); }, milliseconds(5000)))
         << "no box captioned \"Information\"";
     const auto box = Box("Information");
     ASSERT_TRUE(box);
     EXPECT_EQ(ChildTexts(*box, "Static"), std::vector<std::string>{AboutText});
     EXPECT_EQ(ChildTexts(*box, "Button"), std::vector<std::string>{"OK"});
 
-    const auto all = ProbeList();
-    const auto form = FindWin(all, "TMainForm");
+    // The strip takes no input, and the box, centred on the screen, covers
+    // it where they meet. (Wine keeps WS_EX_TOPMOST on the strip, whose
+    // owner is not topmost, even when the program takes it out of the
+    // topmost layer; what shows is that the box is above it.)
+    const auto form = FindWin(ProbeList(), "TMainForm");
     ASSERT_TRUE(form);
-    EXPECT_EQ(form->exstyle & WS_EX_TOPMOST, 0u) << "the strip stays topmost over the About box";
     EXPECT_FALSE(form->enabled) << "the strip takes input while the About box is open";
+    const auto boxes = app_.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    const auto frame = Describe(TopAncestor(boxes[0].id));
+    ASSERT_TRUE(frame);
+    const int from = std::max(frame->y, StripY) + 2, to = std::min(frame->y + frame->height, StripY + StripH) - 2;
+    ASSERT_LT(from, to) << "the box does not meet the strip";
+    const Image where = Grab(StripX, from, StripW, to - from);
+    for (int y = 0; y < where.height; ++y)
+        ASSERT_NE(where.At(0, y), FrameColor) << "the strip shows over the About box at row " << from + y - StripY
+                                              << ": " << where.Save("about-under-strip");
     // The column goes on behind the box.
     const int top = ReadColumn(app_.GrabStrip()).top;
     EXPECT_TRUE(NextTop(top, milliseconds(1000))) << "the column stood still while the box was open";
@@ -73,7 +80,7 @@ TEST_P(AboutTest, ShowsTheAboutBoxAndTakesTheStripOutOfTheTopLayerWhileOpen) {
                 Click(static_cast<int>((c.rect.left + c.rect.right) / 2), static_cast<int>((c.rect.top + c.rect.bottom) / 2));
         break;
     }
-    ASSERT_TRUE(WaitFor([&] { return !BoxOnScreen(app_, "Information"); }, milliseconds(5000)))
+    ASSERT_TRUE(WaitFor([&] { return !app_.BoxUp("Information"); }, milliseconds(5000)))
         << "the About box did not close";
     std::optional<WinInfo> after;
     EXPECT_TRUE(WaitFor([&] {
@@ -120,7 +127,9 @@ TEST_F(CommandsTest, SiteCommandHandsTheAddressToTheShell) {
     EXPECT_TRUE(WaitFor([&] { return !ReadFile(record).empty(); }, milliseconds(15000), milliseconds(20)))
         << "nothing was handed to xdg-open";
     // One argument, the address.
-    EXPECT_EQ(ReadFile(record), "1\nhttps://kolmeta.ru\n");
+    // Wine's shell hands the address on in its canonical form, with the
+    // root path.
+    EXPECT_EQ(ReadFile(record), "1\nhttps://kolmeta.ru/\n");
     EXPECT_TRUE(app_.Running());
     EXPECT_EQ(FrameFault(app_.GrabStrip()), "");
 }

@@ -22,15 +22,7 @@ protected:
     // Waits for the error box with `caption` and checks its text and button.
     std::optional<WinInfo> ExpectBox(const std::string& caption, const std::string& text,
                                      milliseconds timeout = milliseconds(15000)) {
-        std::optional<XWin> onScreen;
-        const bool up = WaitFor([&] {
-            for (const auto& w : app_.Managed())
-                if (Utf8Property(w.id, "_NET_WM_NAME") == caption) {
-                    onScreen = w;
-                    return true;
-                }
-            return false;
-        }, timeout, milliseconds(20));
+        const bool up = WaitFor([&] { return app_.BoxUp(caption); }, timeout, milliseconds(20));
         if (!up) {
             ADD_FAILURE() << "no box captioned \"" << caption << "\"";
             return std::nullopt;
@@ -52,21 +44,45 @@ protected:
 
     void CloseBox(const std::string& caption) {
         Key("Return");
-        EXPECT_TRUE(WaitFor([&] {
-            for (const auto& w : app_.Managed())
-                if (Utf8Property(w.id, "_NET_WM_NAME") == caption) return false;
-            return true;
-        }, milliseconds(5000))) << "the box \"" << caption << "\" did not close";
+        EXPECT_TRUE(WaitFor([&] { return !app_.BoxUp(caption); }, milliseconds(5000)))
+            << "the box \"" << caption << "\" did not close";
     }
 
-    // The column shows no band and keeps so for `span`.
+    // Rows of the strip that no box covers: a box is centred on the screen
+    // and stands above the strip while it is open.
+    std::vector<int> UncoveredRows() const {
+        std::vector<bool> covered(StripH, false);
+        for (const auto& b : app_.Boxes()) {
+            const auto f = Describe(TopAncestor(b.id));
+            if (!f || f->x >= StripX + StripW || f->x + f->width <= StripX) continue;
+            for (int y = f->y - StripY; y < f->y + f->height - StripY; ++y)
+                if (y >= 0 && y < StripH) covered[static_cast<std::size_t>(y)] = true;
+        }
+        std::vector<int> rows;
+        for (int y = 0; y < StripH; ++y)
+            if (!covered[static_cast<std::size_t>(y)]) rows.push_back(y);
+        return rows;
+    }
+
+    // Where no box covers it, the strip shows its frame and an empty column,
+    // and keeps so for `span`.
     void ExpectStillWhite(milliseconds span) {
+        const auto rows = UncoveredRows();
+        ASSERT_GT(rows.size(), 100u);
+        auto fault = [&](const Image& img) -> std::string {
+            for (int y : rows)
+                for (int x = 0; x < StripW; ++x) {
+                    const bool border = x == 0 || x == StripW - 1 || y == 0 || y == StripH - 1;
+                    if (img.At(x, y) != (border ? FrameColor : White))
+                        return "(" + std::to_string(x) + ", " + std::to_string(y) + ") " + img.Save("not-white");
+                }
+            return {};
+        };
         const Image first = app_.GrabStrip();
-        const Column c = ReadColumn(first);
-        EXPECT_EQ(FrameFault(first), "");
-        EXPECT_EQ(c.top, StripH - 1) << "the column is not empty: " << first.Save("not-white");
-        EXPECT_FALSE(WaitFor([&] { return app_.GrabStrip() != first; }, span, milliseconds(5)))
-            << "the column moved";
+        EXPECT_EQ(fault(first), "") << "the strip is not white inside its frame";
+        std::string moved;
+        EXPECT_FALSE(WaitFor([&] { return !(moved = fault(app_.GrabStrip())).empty(); }, span, milliseconds(5)))
+            << "the column moved: " << moved;
     }
 };
 
@@ -119,7 +135,10 @@ TEST_F(FailureTest, NoDeviceContextSkipsOneStepOnly) {
         img = Grab(strip->x, strip->y, StripW, StripH);
         return ReadColumn(img).top <= 300;
     }, milliseconds(5000), milliseconds(2))) << "the column did not rise behind the box";
-    EXPECT_EQ(FrameFault(img), "");
+    for (int y = 300; y < StripH; ++y) {
+        EXPECT_EQ(img.At(0, y), FrameColor);
+        EXPECT_EQ(img.At(StripW - 1, y), FrameColor);
+    }
     for (int y = 389; y <= 398; ++y)
         for (int x = 1; x <= 12; ++x)
             ASSERT_EQ(img.At(x, y), White) << "(" << x << ", " << y << ") " << img.Save("dc-skipped");

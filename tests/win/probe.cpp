@@ -130,13 +130,15 @@ HMENU g_top = nullptr, g_sub = nullptr;
 bool g_shown[2] = {false, false};
 bool g_ready = false;
 
-void ReportLevel(HWND owner, int level, HMENU menu) {
+void ReportLevel(int level, HMENU menu) {
     const int n = GetMenuItemCount(menu);
     std::string s;
     bool all = true;
     for (int i = 0; i < n; ++i) {
+        // With no window given, the rectangle is on the screen of the menu's
+        // own window; an empty one means the menu is not up yet.
         RECT r{};
-        if (!GetMenuItemRect(owner, menu, static_cast<UINT>(i), &r)) { all = false; break; }
+        if (!GetMenuItemRect(nullptr, menu, static_cast<UINT>(i), &r) || r.right <= r.left) { all = false; break; }
         s += "ITEM level=" + std::to_string(level) + " index=" + std::to_string(i) + " rect=" + RectText(r) + "\n";
     }
     if (!all) return;
@@ -148,10 +150,10 @@ LRESULT CALLBACK OwnerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_ENTERIDLE:
         if (wp == MSGF_MENU) {
-            if (!g_shown[0]) ReportLevel(h, 0, g_top);
+            if (!g_shown[0]) ReportLevel(0, g_top);
             if (g_shown[0] && !g_ready) { g_ready = true; Out("READY\n"); }
             // The submenu reports once it is on the screen.
-            if (!g_shown[1] && g_sub && GetMenuItemCount(g_sub) > 0) ReportLevel(h, 1, g_sub);
+            if (!g_shown[1] && g_sub && GetMenuItemCount(g_sub) > 0) ReportLevel(1, g_sub);
         }
         return 0;
     default:
