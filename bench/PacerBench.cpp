@@ -1,0 +1,102 @@
+// The cost of one tick of the heart: one step of the breathing cycle and its
+// painting (the band or the white rectangle, then the frame) on a 14 x 400
+// canvas in memory. A tick must cost the same whatever the level, the period
+// or the number of breaths already run.
+//
+//   BM_Tick/<phase>/<period>/<level>  one tick from a state of the cycle taken
+//                                     at the level (percent) in that phase
+//   BM_Breaths/<breaths>              whole breaths one after another; the
+//                                     counter ns_per_tick is the cost of a tick
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "Cycle.h"
+#include "FakeTickSource.h"
+#include "MemoryCanvas.h"
+#include "Painter.h"
+
+namespace {
+
+constexpr int Width = 14;
+constexpr int Height = 400;
+
+// The breath state just before the tick whose new level crosses `level` in
+// `phase`: rising, from below it to at or above it; falling, from above it
+// to at or below it (falling near 0, that is the tick that ends the breath).
+pacer::Cycle StateBefore(pacer::Phase phase, std::int32_t period, double level) {
+    pacer::FakeTickSource timer;
+    pacer::Cycle cycle;
+    cycle.Begin(timer);
+    for (int tick = 0; tick < 10000; ++tick) {
+        const pacer::Cycle before = cycle;
+        double painted = 0;
+        cycle.Tick(timer, period, [&](double l) { painted = l; });
+        if (before.Phase() != phase) continue;
+        if (phase == pacer::Rising ? (before.Level() < level && painted >= level)
+                                   : (before.Level() > level && painted <= level))
+            return before;
+    }
+    throw std::logic_error("the level is never crossed");
+}
+
+// One tick, as the window's timer handler runs it: the step, the painting of
+// the new level under the phase that made it, then the turn.
+inline void Tick(pacer::Cycle& cycle, pacer::TickSource& timer, std::int32_t period, pacer::MemoryCanvas& canvas) {
+    cycle.Tick(timer, period, [&](double level) { pacer::BandPaint(canvas, level, cycle.Phase()); });
+}
+
+void BM_Tick(benchmark::State& state) {
+    const auto phase = static_cast<pacer::Phase>(state.range(0));
+    const auto period = static_cast<std::int32_t>(state.range(1));
+    const auto target = static_cast<double>(state.range(2));
+    const pacer::Cycle start = StateBefore(phase, period, target);
+    pacer::FakeTickSource timer;
+    timer.SetEnabled(true);
+    pacer::MemoryCanvas canvas(Width, Height);
+    double painted = 0;  // the level that the tick paints, for the report
+    pacer::Cycle(start).Tick(timer, period, [&](double level) { painted = level; });
+    for (auto _ : state) {
+        pacer::Cycle cycle = start;  // 16 bytes: the same tick every time
+        Tick(cycle, timer, period, canvas);
+        benchmark::DoNotOptimize(cycle);
+        benchmark::ClobberMemory();
+    }
+    state.counters["level"] = painted;
+    state.SetLabel(phase == pacer::Rising ? "rising" : "falling");
+}
+BENCHMARK(BM_Tick)
+    ->ArgNames({"falling", "period", "level"})
+    ->ArgsProduct({{pacer::Rising, pacer::Falling}, {4, 10, 20}, {1, 50, 99}});
+
+// Breaths one after another on the same cycle and canvas, as in a day's run.
+// Ticks per breath at period 10 with a 50 ms interval: 159.
+void BM_Breaths(benchmark::State& state) {
+    const auto breaths = state.range(0);
+    constexpr std::int32_t period = 10;
+    pacer::FakeTickSource timer;
+    pacer::Cycle cycle;
+    pacer::MemoryCanvas canvas(Width, Height);
+    cycle.Begin(timer);
+    std::int64_t ticks = 0;
+    for (auto _ : state) {
+        for (std::int64_t done = 0; done < breaths;) {
+            Tick(cycle, timer, period, canvas);
+            ++ticks;
+            if (cycle.Phase() == pacer::Rising && cycle.Level() == 0) ++done;  // Begin ran
+        }
+        benchmark::DoNotOptimize(canvas.Pixels().data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["per_tick"] =
+        benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ticks_per_breath"] = static_cast<double>(ticks) / static_cast<double>(breaths * state.iterations());
+}
+BENCHMARK(BM_Breaths)->ArgName("breaths")->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,614 @@
+#!/usr/bin/env python3
+"""Measures Halora and prints the figures.
+
+1. The heart: Google Benchmark of one tick (bench/PacerBench.cpp), medians.
+2. The footprint of the whole program under Wine in Xvfb, side by side with a
+   bare Win32 program (bench/win/Bare.cpp): CPU seconds of the program's
+   process, the wineserver's and the X server's CPU during its run, peak
+   resident memory, the time from start to the first painted picture, and the
+   size of the executables.
+3. Breath timing from the screen alone: the strip's pixels read from the X
+   server (bench/StripWatch.cpp) at periods 4, 10 and 20.
+
+Run by scripts/measure.sh, which installs and builds what is needed first.
+Settings (environment):
+  HALORA_MEASURE_SECONDS   how long each program runs in the footprint (60)
+  HALORA_MEASURE_ROUNDS    rounds of the footprint, each runs both (3)
+  HALORA_MEASURE_BREATHS   whole breaths timed at each period (4)
+  HALORA_MEASURE_REPS      repetitions of each benchmark (5)
+  HALORA_MEASURE_SKIP      comma-separated parts to skip: bench,footprint,timing
+"""
+
+import argparse
+import datetime
+import json
+import os
+import signal
+import statistics
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+# The strip on a 1920 x 1080 screen: client area at (953, 340), 14 x 400.
+STRIP_LEFT, STRIP_TOP = 953, 340
+# Where the first band of a breath shows (column 6, row 390), and its colour
+# there; the bare program paints its whole window magenta.
+FIRST_PAINT_X, FIRST_PAINT_Y = STRIP_LEFT + 6, STRIP_TOP + 390
+BAND_COLOUR_X6 = "22995c"
+BARE_COLOUR = "ff00ff"
+# The column whose green top the breath timing follows: left of the menus,
+# which open at (960, 500).
+TIMING_COLUMN = 3
+
+PERIODS = [4, 5, 6, 7, 8, 9, 10, 12, 14, 16, 18, 20]
+TICKS_PER_BREATH = {4: 60, 5: 77, 6: 93, 7: 110, 8: 126, 9: 142, 10: 159, 12: 192, 14: 224, 16: 257, 18: 290,
+                    20: 323}
+RISING_TICKS = 27
+TIMED_PERIODS = [4, 10, 20]
+INTERVAL_MS = 50.0
+
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+
+def log(msg):
+    print(msg, file=sys.stderr, flush=True)
+
+
+def median(xs):
+    return statistics.median(xs) if xs else float("nan")
+
+
+def pct(xs, p):
+    """The p-th percentile, linear between closest ranks."""
+    if not xs:
+        return float("nan")
+    s = sorted(xs)
+    k = (len(s) - 1) * p / 100.0
+    lo = int(k)
+    hi = min(lo + 1, len(s) - 1)
+    return s[lo] + (s[hi] - s[lo]) * (k - lo)
+
+
+def wait_for(cond, timeout, poll=0.01):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        r = cond()
+        if r:
+            return r
+        time.sleep(poll)
+    return None
+
+
+# ---- /proc ---------------------------------------------------------------------------
+
+def cpu_seconds(pid):
+    """utime + stime of a process, in seconds."""
+    with open(f"/proc/{pid}/stat") as f:
+        s = f.read()
+    rest = s[s.rindex(")") + 2:].split()
+    return (int(rest[11]) + int(rest[12])) / CLK_TCK
+
+
+def status_kb(pid, key):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(key + ":"):
+                return int(line.split()[1])
+    return None
+
+
+def comm(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return None
+
+
+def environ_has(pid, entry):
+    try:
+        with open(f"/proc/{pid}/environ", "rb") as f:
+            return entry.encode() in f.read().split(b"\0")
+    except OSError:
+        return False
+
+
+def processes_named(name, prefix):
+    """Pids of processes whose name is `name` and that run in the Wine prefix."""
+    out = []
+    for d in os.listdir("/proc"):
+        if d.isdigit() and comm(d) == name[:15] and environ_has(d, "WINEPREFIX=" + prefix):
+            out.append(int(d))
+    return out
+
+
+# ---- the session: Xvfb, openbox, a persistent wineserver --------------------------------
+
+class Session:
+    def __init__(self, build_dir):
+        self.procs = []
+        self.prefix = os.path.join(build_dir, "wineprefix")
+        self.display = None
+        self.xvfb = self.wineserver = None
+        self.env = dict(os.environ)
+
+    def start(self):
+        n = 150
+        while os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
+            n += 1
+        self.display = f":{n}"
+        self.env.update(DISPLAY=self.display, WINEPREFIX=self.prefix, WINEARCH="win64", WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.xvfb = self.spawn(["Xvfb", self.display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"])
+        if not wait_for(lambda: subprocess.run(["xdpyinfo"], env=self.env, stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL).returncode == 0, 30, 0.1):
+            raise RuntimeError("Xvfb did not start on " + self.display)
+        self.spawn(["openbox"])
+        if not os.path.exists(os.path.join(self.prefix, "system.reg")):
+            log(f"Preparing the Wine prefix {self.prefix} ...")
+            os.makedirs(self.prefix, exist_ok=True)
+            self.run(["wineboot", "-i"], 240)
+        self.run(["wineserver", "-w"], 120)
+        # The wineserver in the foreground, so that its pid is known; -p keeps
+        # it between programs.
+        self.wineserver = self.spawn(["wineserver", "-f", "-p"])
+        time.sleep(0.5)
+        if self.wineserver.poll() is not None:
+            raise RuntimeError("the wineserver did not start")
+        log(f"Session: display {self.display}, wineserver pid {self.wineserver.pid}, Xvfb pid {self.xvfb.pid}")
+
+    def spawn(self, argv, **kw):
+        p = subprocess.Popen(argv, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             start_new_session=True, **kw)
+        self.procs.append(p)
+        return p
+
+    def run(self, argv, timeout):
+        subprocess.run(argv, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout)
+
+    def stop(self):
+        if self.wineserver is not None:
+            try:
+                self.run(["wineserver", "-k"], 30)
+            except (subprocess.TimeoutExpired, OSError):
+                pass
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+
+
+class Program:
+    """A Windows program started with wine; its Linux process carries its name."""
+
+    def __init__(self, session, exe):
+        self.session, self.exe = session, exe
+        self.name = os.path.basename(exe)
+        self.launcher = None
+        self.pid = None
+
+    def start(self):
+        self.launcher = self.session.spawn(["wine", self.exe])
+        # The wine launcher becomes the program's process; look it up by name
+        # and prefix in case it does not.
+        self.pid = wait_for(self._find, 30)
+        if not self.pid:
+            raise RuntimeError(self.name + " did not start")
+        return self.pid
+
+    def _find(self):
+        if comm(self.launcher.pid) == self.name[:15]:
+            return self.launcher.pid
+        pids = processes_named(self.name, self.session.prefix)
+        return pids[0] if len(pids) == 1 else None
+
+    def stop(self):
+        for pid in {self.pid, self.launcher.pid} - {None}:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        self.launcher.wait(10)
+        wait_for(lambda: not processes_named(self.name, self.session.prefix), 10)
+
+
+# ---- 1. the heart ---------------------------------------------------------------------
+
+def run_bench(bench_bin, out_dir, reps):
+    out = os.path.join(out_dir, "pacer_bench.json")
+    log(f"Benchmark of the heart, {reps} repetitions ...")
+    subprocess.run([bench_bin, f"--benchmark_repetitions={reps}", "--benchmark_report_aggregates_only=true",
+                    "--benchmark_out=" + out, "--benchmark_out_format=json", "--benchmark_min_time=0.2"],
+                   check=True, stdout=subprocess.DEVNULL)
+    with open(out) as f:
+        data = json.load(f)
+    rows = []
+    for b in data["benchmarks"]:
+        if b.get("aggregate_name") != "median":
+            continue
+        name = b["run_name"]
+        row = {"name": name, "cpu_ns": b["cpu_time"] * unit_ns(b), "real_ns": b["real_time"] * unit_ns(b)}
+        if "per_tick" in b:
+            row["per_tick_ns"] = b["per_tick"] * 1e9
+            row["ticks_per_breath"] = b.get("ticks_per_breath")
+        if "level" in b:
+            row["level"] = b["level"]
+        rows.append(row)
+    return {"context": {k: data["context"].get(k) for k in ("num_cpus", "mhz_per_cpu", "load_avg")}, "rows": rows}
+
+
+def unit_ns(b):
+    return {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
+
+
+# ---- 2. footprint ----------------------------------------------------------------------
+
+def first_paint_watch(session, stripwatch, colour, timeout_ms=30000):
+    w = subprocess.Popen([stripwatch, "wait", str(FIRST_PAINT_X), str(FIRST_PAINT_Y), colour, str(timeout_ms)],
+                         env=session.env, stdout=subprocess.PIPE, text=True)
+    ready = w.stdout.readline()
+    if not ready.startswith("ready"):
+        raise RuntimeError("stripwatch: " + ready)
+    return w
+
+
+def footprint_run(session, stripwatch, exe, colour, seconds):
+    ws, xvfb = session.wineserver.pid, session.xvfb.pid
+    watch = first_paint_watch(session, stripwatch, colour)
+    prog = Program(session, exe)
+    ws0, x0 = cpu_seconds(ws), cpu_seconds(xvfb)
+    t0 = time.monotonic_ns()
+    pid = prog.start()
+    try:
+        line = watch.stdout.readline().split()
+        watch.wait()
+        first_ms = (int(line[1]) - t0) / 1e6 if line and line[0] == "match" else float("nan")
+        # The steady part: from a few seconds in (start-up done) to the end.
+        warm = min(10.0, seconds / 3)
+        time.sleep(max(0.0, t0 / 1e9 + warm - time.monotonic()))
+        c_w, ws_w, x_w, tw = cpu_seconds(pid), cpu_seconds(ws), cpu_seconds(xvfb), time.monotonic()
+        time.sleep(max(0.0, t0 / 1e9 + seconds - time.monotonic()))
+        c1, ws1, x1, t1 = cpu_seconds(pid), cpu_seconds(ws), cpu_seconds(xvfb), time.monotonic()
+        hwm, rss = status_kb(pid, "VmHWM"), status_kb(pid, "VmRSS")
+    finally:
+        prog.stop()
+    steady = t1 - tw
+    return {"cpu": c1, "wineserver": ws1 - ws0, "xvfb": x1 - x0, "hwm_kb": hwm, "rss_kb": rss,
+            "first_paint_ms": first_ms,
+            "steady_ms_per_s": (c1 - c_w) * 1e3 / steady, "steady_ws_ms_per_s": (ws1 - ws_w) * 1e3 / steady,
+            "steady_xvfb_ms_per_s": (x1 - x_w) * 1e3 / steady, "seconds": (t1 - t0 / 1e9)}
+
+
+def footprint(session, stripwatch, halora, bare, seconds, rounds):
+    # A short start of each first, so that neither pays for a cold Wine.
+    for exe in (bare, halora):
+        p = Program(session, exe)
+        p.start()
+        time.sleep(3)
+        p.stop()
+    runs = {"bare": [], "halora": []}
+    for r in range(rounds):
+        order = [("bare", bare, BARE_COLOUR), ("halora", halora, BAND_COLOUR_X6)]
+        if r % 2:
+            order.reverse()
+        for name, exe, colour in order:
+            log(f"Footprint round {r + 1}/{rounds}: {name}, {seconds} s ...")
+            res = footprint_run(session, stripwatch, exe, colour, seconds)
+            log("  " + ", ".join(f"{k}={v:.3f}" if isinstance(v, float) else f"{k}={v}" for k, v in res.items()))
+            runs[name].append(res)
+            time.sleep(2)
+    return runs
+
+
+# ---- 3. breath timing ------------------------------------------------------------------
+
+def model_tops(stripwatch, period):
+    """The top of the green column after each tick of one breath, from the pacer."""
+    out = subprocess.run([stripwatch, "model", str(period), str(TIMING_COLUMN)], check=True, capture_output=True,
+                         text=True).stdout
+    return [int(l.split()[2]) for l in out.splitlines() if l.startswith("T ")]
+
+
+def visible_runs(tops):
+    """(tick, top) for every tick that changes what the column shows; the
+    column is empty before the breath's first tick."""
+    runs, last = [], 400
+    for k, top in enumerate(tops, 1):
+        if top != last:
+            runs.append((k, top))
+            last = top
+    return runs
+
+
+def visible_windows(session):
+    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "halora.exe"], env=session.env,
+                       capture_output=True, text=True)
+    return len(r.stdout.split())
+
+
+def has_title(session, period):
+    r = subprocess.run(["xdotool", "search", "--name", f"^{period} сек\\.$"], env=session.env, capture_output=True,
+                       text=True)
+    return bool(r.stdout.strip())
+
+
+def choose_period(session, period):
+    """Through the context menu, by keyboard: right click on the strip, Down to
+    "Установить период", Return opens its submenu on "4 c", Down to the item."""
+    xd = lambda *a: subprocess.run(["xdotool", *a], env=session.env, check=True)
+    base = visible_windows(session)
+    xd("mousemove", "960", "500", "click", "3")
+    if not wait_for(lambda: visible_windows(session) >= base + 1, 10):
+        raise RuntimeError("the menu did not open")
+    xd("key", "--delay", "50", "Down", "Return")
+    if not wait_for(lambda: visible_windows(session) >= base + 2, 10):
+        raise RuntimeError("the period submenu did not open")
+    xd("key", "--delay", "50", *(["Down"] * PERIODS.index(period)), "Return")
+    if not wait_for(lambda: has_title(session, period) and visible_windows(session) == base, 10):
+        raise RuntimeError(f"the period {period} was not set")
+
+
+def watch_breaths(session, stripwatch, breaths, period):
+    timeout_ms = int((breaths + 2) * TICKS_PER_BREATH[period] * INTERVAL_MS * 2 + 10000)
+    r = subprocess.run([stripwatch, "column", str(STRIP_LEFT), str(STRIP_TOP), str(TIMING_COLUMN), str(breaths),
+                        str(timeout_ms)], env=session.env, capture_output=True, text=True)
+    events = [(int(l.split()[1]), int(l.split()[2])) for l in r.stdout.splitlines() if l.startswith("E ")]
+    samples = [l.split()[1:] for l in r.stdout.splitlines() if l.startswith("samples")]
+    if r.returncode != 0:
+        raise RuntimeError(f"stripwatch column: exit {r.returncode}: {r.stderr.strip()} ({len(events)} events)")
+    s = samples[0] if samples else ["0", "0", "0", "0"]
+    return events, {"count": int(s[0]), "mean_gap_us": float(s[1]), "max_gap_us": float(s[2]),
+                    "mean_read_us": float(s[3])}
+
+
+def analyse(period, events, runs):
+    """Splits the events into breaths and matches each against the pacer's
+    picture of a breath, so that every change seen is known by its tick."""
+    ticks = TICKS_PER_BREATH[period]
+    starts = [i for i, (t, top) in enumerate(events) if i > 0 and events[i - 1][1] == 400 and 385 <= top <= 398]
+    starts = [0] + starts
+    expected = [top for _, top in runs]
+    breaths = []
+    for a, b in zip(starts, starts[1:]):
+        seen = events[a:b]
+        br = {"length_ms": (events[b][0] - events[a][0]) / 1e6, "changes": len(seen),
+              "matches": [top for _, top in seen] == expected}
+        if br["matches"]:
+            ks = [k for k, _ in runs] + [ticks + 1]
+            times = [t for t, _ in seen] + [events[b][0]]
+            br["gaps"] = [(ks[i], ks[i + 1] - ks[i], (times[i + 1] - times[i]) / 1e6) for i in range(len(seen))]
+        breaths.append(br)
+    matched = [b for b in breaths if b["matches"]]
+    single = [g for b in matched for (_, dk, g) in b["gaps"] if dk == 1]
+    rising = [g for b in matched for (k, dk, g) in b["gaps"] if dk == 1 and k + 1 <= RISING_TICKS]
+    spacing = median(single)
+    inferred = [sum(round(g / spacing) for (_, _, g) in b["gaps"]) for b in matched] if single else []
+    lengths = [b["length_ms"] for b in breaths]
+    seen_rising = sum(1 for k, _ in runs if k <= RISING_TICKS)
+    return {
+        "period": period, "ticks": ticks, "breaths": len(breaths), "matched": len(matched),
+        "visible_changes": len(runs), "hidden_ticks": ticks - len(runs),
+        "changes_seen": [b["changes"] for b in breaths],
+        "rising_seen": seen_rising,
+        "inferred_ticks": inferred,
+        "length_ms": lengths, "median_length_ms": median(lengths),
+        "nominal_ms": ticks * INTERVAL_MS,
+        "ratio": median(lengths) / (ticks * INTERVAL_MS),
+        "ticks_from_length": median(lengths) / INTERVAL_MS,
+        "mean_spacing_ms": median(lengths) / ticks,
+        "rising": {"n": len(rising), "median": median(rising), "p5": pct(rising, 5), "p95": pct(rising, 95),
+                   "min": min(rising, default=float("nan")), "max": max(rising, default=float("nan"))},
+        "single": {"n": len(single), "median": median(single), "p5": pct(single, 5), "p95": pct(single, 95)},
+    }
+
+
+def timing(session, stripwatch, halora, breaths):
+    prog = Program(session, halora)
+    watch = first_paint_watch(session, stripwatch, BAND_COLOUR_X6)
+    prog.start()
+    results = []
+    try:
+        if not watch.stdout.readline().startswith("match"):
+            raise RuntimeError("Halora painted no band")
+        watch.wait()
+        for period in TIMED_PERIODS:
+            if period != 4:
+                choose_period(session, period)
+            elif not has_title(session, 4):
+                raise RuntimeError("the title does not read 4 сек.")
+            log(f"Breath timing at period {period}: {breaths} breaths of {TICKS_PER_BREATH[period]} ticks ...")
+            events, samples = watch_breaths(session, stripwatch, breaths, period)
+            runs = visible_runs(model_tops(stripwatch, period))
+            res = analyse(period, events, runs)
+            res["samples"] = samples
+            log(f"  median breath {res['median_length_ms']:.1f} ms, matched {res['matched']}/{res['breaths']},"
+                f" changes seen {res['changes_seen']}, inferred ticks {res['inferred_ticks']}")
+            results.append(res)
+    finally:
+        prog.stop()
+    return results
+
+
+# ---- the report -------------------------------------------------------------------------
+
+def table(headers, rows):
+    cols = [[str(h)] + [str(r[i]) for r in rows] for i, h in enumerate(headers)]
+    widths = [max(len(c) for c in col) for col in cols]
+    line = lambda cells: "| " + " | ".join(c.ljust(w) for c, w in zip(cells, widths)) + " |"
+    out = [line([str(h) for h in headers]), "|" + "|".join("-" * (w + 2) for w in widths) + "|"]
+    out += [line([str(c) for c in r]) for r in rows]
+    return "\n".join(out)
+
+
+def report(res, settings):
+    out = []
+    goals = []
+    say = out.append
+    say(f"# Halora measurements, {res['date']}")
+    say("")
+    say("Settings: " + ", ".join(f"{k}={v}" for k, v in settings.items()))
+
+    b = res.get("bench")
+    if b:
+        say("")
+        say("## 1. One tick of the heart (Cycle + BandPaint + PaintFrame on a 14 x 400 MemoryCanvas)")
+        say(f"Google Benchmark, median of {settings['repetitions']} repetitions; CPU time per tick. "
+            f"Machine: {b['context'].get('num_cpus')} CPUs, {b['context'].get('mhz_per_cpu')} MHz, load "
+            f"{', '.join(f'{x:.2f}' for x in b['context'].get('load_avg') or [])}.")
+        ticks = [r for r in b["rows"] if r["name"].startswith("BM_Tick/")]
+        grid = {}
+        for r in ticks:
+            parts = dict(p.split(":") for p in r["name"].split("/")[1:])
+            grid[(int(parts["falling"]), int(parts["period"]), int(parts["level"]))] = r
+        rows = []
+        for falling in (0, 1):
+            for level in (1, 50, 99):
+                cells = ["falling" if falling else "rising", f"~{level}"]
+                for period in (4, 10, 20):
+                    r = grid.get((falling, period, level))
+                    cells.append(f"{r['cpu_ns']:.0f} ns" if r else "-")
+                rows.append(cells)
+        say("")
+        say(table(["phase", "level %", "period 4", "period 10", "period 20"], rows))
+        long = [r for r in b["rows"] if r["name"].startswith("BM_Breaths/")]
+        say("")
+        say(table(["breaths run", "per tick (median)"],
+                  [[r["name"].split(":")[1], f"{r['per_tick_ns']:.0f} ns"] for r in long]))
+        allt = [r["cpu_ns"] for r in ticks] + [r["per_tick_ns"] for r in long]
+        worst = max(allt)
+        spread = max(allt) / min(allt)
+        say("")
+        say(f"Slowest median {worst:.0f} ns (goal < 1000 ns); slowest / fastest {spread:.2f}.")
+        goals.append(("tick < 1 us, flat", f"max {worst:.0f} ns, spread x{spread:.2f}", worst < 1000))
+
+    f = res.get("footprint")
+    if f:
+        say("")
+        say(f"## 2. Whole program under Wine in Xvfb, {settings['seconds']} s each, {settings['rounds']} rounds, "
+            f"alternating (medians)")
+        rows = []
+        med = {}
+        for name in ("bare", "halora"):
+            runs = f[name]
+            m = {k: median([r[k] for r in runs]) for k in runs[0]}
+            med[name] = m
+            rows.append([name, f"{m['cpu']:.2f}", f"{m['steady_ms_per_s']:.2f}", f"{m['wineserver']:.2f}",
+                         f"{m['steady_ws_ms_per_s']:.2f}", f"{m['xvfb']:.2f}", f"{m['hwm_kb'] / 1024:.1f}",
+                         f"{m['first_paint_ms']:.0f}"])
+        h, bare = med["halora"], med["bare"]
+        rows.append(["halora / bare", f"{h['cpu'] / bare['cpu']:.2f}",
+                     f"{h['steady_ms_per_s'] / bare['steady_ms_per_s']:.2f}",
+                     f"{h['wineserver'] / bare['wineserver']:.2f}" if bare["wineserver"] else "-",
+                     f"{h['steady_ws_ms_per_s'] / bare['steady_ws_ms_per_s']:.2f}" if bare["steady_ws_ms_per_s"] else "-",
+                     f"{h['xvfb'] / bare['xvfb']:.2f}" if bare["xvfb"] else "-",
+                     f"+{(h['hwm_kb'] - bare['hwm_kb']) / 1024:.2f} MB",
+                     f"+{h['first_paint_ms'] - bare['first_paint_ms']:.0f} ms"])
+        say("")
+        say(table(["program", "CPU s", "steady CPU ms/s", "wineserver CPU s", "wineserver ms/s", "Xvfb CPU s",
+                   "peak RSS MB", "first paint ms"], rows))
+        say("")
+        say("CPU s: utime+stime of the program's process over the whole run, start-up included. steady: from "
+            f"{min(10.0, settings['seconds'] / 3):.0f} s to the end. wineserver and Xvfb: their CPU during the "
+            "program's run (the only Wine program running). First paint: from the launch of `wine X.exe` to the "
+            "first band of Halora at (959, 730) / the bare window's colour there.")
+        per = [f"{name}: " + ", ".join(f"{r['cpu']:.2f}" for r in f[name]) for name in ("bare", "halora")]
+        say("CPU s per round: " + "; ".join(per))
+        sz = res["sizes"]
+        say("")
+        say(f"Executables (stripped): Halora.exe {sz['halora']:,} bytes, Bare.exe {sz['bare']:,} bytes.")
+        cpu_ratio = h["cpu"] / bare["cpu"]
+        mem_delta = (h["hwm_kb"] - bare["hwm_kb"]) / 1024
+        goals.append(("CPU halora/bare <= 1.10", f"{cpu_ratio:.2f}", cpu_ratio <= 1.10))
+        goals.append(("peak RSS <= bare + 1 MB", f"+{mem_delta:.2f} MB", mem_delta <= 1.0))
+
+    t = res.get("timing")
+    if t:
+        say("")
+        say("## 3. Breath timing from the screen (column 3 of the strip read from the X server)")
+        rows = []
+        for r in t:
+            ri = r["rising"]
+            rows.append([r["period"], r["ticks"], r["breaths"], f"{r['median_length_ms']:.0f}",
+                         f"{r['nominal_ms']:.0f}", f"{(r['ratio'] - 1) * 100:+.2f}%", f"{r['ticks_from_length']:.1f}",
+                         f"{r['mean_spacing_ms']:.2f}", f"{ri['median']:.1f} / {ri['p5']:.1f} / {ri['p95']:.1f}",
+                         f"{r['matched']}/{r['breaths']}",
+                         ",".join(str(x) for x in sorted(set(r['inferred_ticks']))) or "-"])
+        say("")
+        say(table(["period", "ticks", "breaths", "median breath ms", "ticks x 50 ms", "diff", "breath / 50 ms",
+                   "mean tick ms", "rising tick ms med / p5 / p95", "pictures as the pacer's", "ticks counted"],
+                  rows))
+        say("")
+        for r in t:
+            s, sg = r["samples"], r["single"]
+            say(f"Period {r['period']}: breaths {', '.join(f'{x:.0f}' for x in r['length_ms'])} ms; "
+                f"{r['visible_changes']} of {r['ticks']} ticks change the column ({r['rising_seen']} of 27 rising; "
+                f"{r['hidden_ticks']} hidden), changes seen per breath {r['changes_seen']}; "
+                f"rising spacing n={r['rising']['n']} min {r['rising']['min']:.1f} max {r['rising']['max']:.1f}; "
+                f"all single-tick spacings n={sg['n']} median {sg['median']:.1f} p5 {sg['p5']:.1f} p95 {sg['p95']:.1f}"
+                f"; sampling every {s['mean_gap_us']:.0f} us (max gap {s['max_gap_us'] / 1000:.1f} ms, "
+                f"read {s['mean_read_us']:.0f} us).")
+        ok = all(r["matched"] == r["breaths"] and r["inferred_ticks"] and set(r["inferred_ticks"]) == {r["ticks"]}
+                 and abs(r["ratio"] - 1) <= 0.05 for r in t)
+        goals.append(("breath = its ticks (screen)", "all periods" if ok else "see above", ok))
+
+    say("")
+    say("## Goals")
+    say(table(["goal", "measured", "met"], [[g, m, "yes" if ok else "NO"] for g, m, ok in goals]))
+    return "\n".join(out)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bench-dir", default=os.path.join(ROOT, "build", "bench"))
+    ap.add_argument("--win-dir", default=os.path.join(ROOT, "build", "mingw"))
+    args = ap.parse_args()
+    env = os.environ
+    settings = {"seconds": float(env.get("HALORA_MEASURE_SECONDS", 60)),
+                "rounds": int(env.get("HALORA_MEASURE_ROUNDS", 3)),
+                "breaths": int(env.get("HALORA_MEASURE_BREATHS", 4)),
+                "repetitions": int(env.get("HALORA_MEASURE_REPS", 5))}
+    skip = set(filter(None, env.get("HALORA_MEASURE_SKIP", "").split(",")))
+    bench_bin = os.path.join(args.bench_dir, "bench", "pacer_bench")
+    stripwatch = os.path.join(args.bench_dir, "bench", "stripwatch")
+    halora = os.path.join(args.win_dir, "Halora.exe")
+    bare = os.path.join(args.win_dir, "bench", "Bare.exe")
+    out_dir = os.path.join(args.bench_dir, "results")
+    os.makedirs(out_dir, exist_ok=True)
+
+    res = {"date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")}
+    if "bench" not in skip:
+        res["bench"] = run_bench(bench_bin, out_dir, settings["repetitions"])
+    if not {"footprint", "timing"} <= skip:
+        session = Session(args.bench_dir)
+        try:
+            session.start()
+            if "footprint" not in skip:
+                res["footprint"] = footprint(session, stripwatch, halora, bare, settings["seconds"],
+                                             settings["rounds"])
+                res["sizes"] = {"halora": stripped_size(halora, out_dir), "bare": stripped_size(bare, out_dir)}
+            if "timing" not in skip:
+                res["timing"] = timing(session, stripwatch, halora, settings["breaths"])
+        finally:
+            session.stop()
+    with open(os.path.join(out_dir, "results.json"), "w") as f:
+        json.dump({"settings": settings, **res}, f, indent=1, default=str)
+    text = report(res, settings)
+    with open(os.path.join(out_dir, "summary.md"), "w") as f:
+        f.write(text + "\n")
+    print(text)
+
+
+def stripped_size(exe, out_dir):
+    copy = os.path.join(out_dir, os.path.basename(exe))
+    subprocess.run(["x86_64-w64-mingw32-strip", "-o", copy, exe], check=True)
+    return os.path.getsize(copy)
+
+
+if __name__ == "__main__":
+    main()
