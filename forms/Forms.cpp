@@ -169,7 +169,7 @@ void TForm::ContextPopup(LPARAM screenPoint) {
 
 // ---------------------------------------------------------------- application
 
-TApplication::TApplication() : TComponent(nullptr), title_(DefaultTitle()) {
+TApplication::TApplication() : Window(), TComponent(nullptr), title_(DefaultTitle()) {
     Application = this;
     Params p{L"TApplication"};
     p.style = WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX;

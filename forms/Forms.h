@@ -89,7 +89,8 @@ enum TMsgDlgBtn : unsigned { mbOK = 1, mbCancel = 2 };
 using TMsgDlgButtons = unsigned;
 enum TModalResult { mrNone = 0, mrOk = IDOK, mrCancel = IDCANCEL };
 
-class TApplication : public TComponent, private Window {
+// Its components (the main form first) go before its own window does.
+class TApplication : private Window, public TComponent {
 public:
     TApplication();
     ~TApplication() override;
