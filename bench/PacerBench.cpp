@@ -72,6 +72,44 @@ BENCHMARK(BM_Tick)
     ->ArgNames({"falling", "period", "level"})
     ->ArgsProduct({{pacer::Rising, pacer::Falling}, {4, 10, 20}, {1, 50, 99}});
 
+// The parts of a tick apart: the step of the cycle alone (painting nothing),
+// the rising band alone, the falling white rectangle alone, the frame alone.
+void BM_Part(benchmark::State& state) {
+    const auto part = state.range(0);
+    pacer::FakeTickSource timer;
+    timer.SetEnabled(true);
+    pacer::MemoryCanvas canvas(Width, Height);
+    const pacer::Cycle start = StateBefore(pacer::Rising, 10, 50);
+    for (auto _ : state) {
+        switch (part) {
+        case 0: {
+            pacer::Cycle cycle = start;
+            cycle.Tick(timer, 10, [](double l) { benchmark::DoNotOptimize(l); });
+            benchmark::DoNotOptimize(cycle);
+            break;
+        }
+        case 1:
+            for (int x = 1; x <= 12; ++x) {
+                canvas.SetPenColor(pacer::BandColors[static_cast<std::size_t>(x - 1)]);
+                canvas.MoveTo(x, 200);
+                canvas.LineTo(x, 200 + pacer::BandRows);
+            }
+            break;
+        case 2:
+            canvas.SetBrushColor(pacer::EraseColor);
+            canvas.FillRect({1, 200 - pacer::BandRows, 13, 200});
+            break;
+        default:
+            pacer::PaintFrame(canvas);
+            break;
+        }
+        benchmark::ClobberMemory();
+    }
+    static const char* const names[] = {"step", "band", "erase", "frame"};
+    state.SetLabel(names[part]);
+}
+BENCHMARK(BM_Part)->ArgName("part")->DenseRange(0, 3);
+
 // Breaths one after another on the same cycle and canvas, as in a day's run.
 // Ticks per breath at period 10 with a 50 ms interval: 159.
 void BM_Breaths(benchmark::State& state) {

@@ -16,6 +16,10 @@ Settings (environment):
   HALORA_MEASURE_ROUNDS    rounds of the footprint, each runs both (3)
   HALORA_MEASURE_BREATHS   whole breaths timed at each period (4)
   HALORA_MEASURE_REPS      repetitions of each benchmark (5)
+  HALORA_MEASURE_STARTS    extra starts of each program for the time to the
+                           first paint (8)
+  HALORA_MEASURE_VARIANTS  0 leaves out the two variants of the bare program
+                           that tell where Halora's extra CPU goes (1)
   HALORA_MEASURE_SKIP      comma-separated parts to skip: bench,footprint,timing
 """
 
@@ -127,8 +131,10 @@ def processes_named(name, prefix):
 # ---- the session: Xvfb, openbox, a persistent wineserver --------------------------------
 
 class Session:
-    def __init__(self, build_dir):
+    def __init__(self, build_dir, out_dir):
+        self.out_dir = out_dir
         self.procs = []
+        self.desktop_waits = []
         self.prefix = os.path.join(build_dir, "wineprefix")
         self.display = None
         self.xvfb = self.wineserver = None
@@ -150,18 +156,25 @@ class Session:
             log(f"Preparing the Wine prefix {self.prefix} ...")
             os.makedirs(self.prefix, exist_ok=True)
             self.run(["wineboot", "-i"], 240)
-        self.run(["wineserver", "-w"], 120)
         # The wineserver in the foreground, so that its pid is known; -p keeps
-        # it between programs.
-        self.wineserver = self.spawn(["wineserver", "-f", "-p"])
-        time.sleep(0.5)
-        if self.wineserver.poll() is not None:
-            raise RuntimeError("the wineserver did not start")
+        # it between programs. One left over from wineboot or from an earlier
+        # run of this prefix is waited for (and ended, if it does not go).
+        for attempt in range(3):
+            self.run(["wineserver", "-w"], 60)
+            with open(self.log_path("wineserver.log"), "a") as log_file:
+                self.wineserver = self.spawn(["wineserver", "-f", "-p"], stderr=log_file)
+            if not wait_for(lambda: self.wineserver.poll() is not None, 1.0):
+                break
+            self.run(["wineserver", "-k"], 30)
+        else:
+            raise RuntimeError("the wineserver did not start; see " + self.log_path("wineserver.log"))
         log(f"Session: display {self.display}, wineserver pid {self.wineserver.pid}, Xvfb pid {self.xvfb.pid}")
 
-    def spawn(self, argv, **kw):
-        p = subprocess.Popen(argv, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                             start_new_session=True, **kw)
+    def log_path(self, name):
+        return os.path.join(self.out_dir, name)
+
+    def spawn(self, argv, stderr=subprocess.DEVNULL):
+        p = subprocess.Popen(argv, env=self.env, stdout=subprocess.DEVNULL, stderr=stderr, start_new_session=True)
         self.procs.append(p)
         return p
 
@@ -187,14 +200,14 @@ class Session:
 class Program:
     """A Windows program started with wine; its Linux process carries its name."""
 
-    def __init__(self, session, exe):
-        self.session, self.exe = session, exe
+    def __init__(self, session, exe, args=()):
+        self.session, self.exe, self.args = session, exe, list(args)
         self.name = os.path.basename(exe)
         self.launcher = None
         self.pid = None
 
     def start(self):
-        self.launcher = self.session.spawn(["wine", self.exe])
+        self.launcher = self.session.spawn(["wine", self.exe, *self.args])
         # The wine launcher becomes the program's process; look it up by name
         # and prefix in case it does not.
         self.pid = wait_for(self._find, 30)
@@ -216,6 +229,11 @@ class Program:
                 pass
         self.launcher.wait(10)
         wait_for(lambda: not processes_named(self.name, self.session.prefix), 10)
+        # Wine's desktop process ends a little after the last program; every
+        # start then begins from the same state, with the desktop to start.
+        t = time.monotonic()
+        wait_for(lambda: not processes_named("explorer.exe", self.session.prefix), 20)
+        self.session.desktop_waits.append(time.monotonic() - t)
 
 
 # ---- 1. the heart ---------------------------------------------------------------------
@@ -258,10 +276,10 @@ def first_paint_watch(session, stripwatch, colour, timeout_ms=30000):
     return w
 
 
-def footprint_run(session, stripwatch, exe, colour, seconds):
+def footprint_run(session, stripwatch, exe, args, colour, seconds):
     ws, xvfb = session.wineserver.pid, session.xvfb.pid
     watch = first_paint_watch(session, stripwatch, colour)
-    prog = Program(session, exe)
+    prog = Program(session, exe, args)
     ws0, x0 = cpu_seconds(ws), cpu_seconds(xvfb)
     t0 = time.monotonic_ns()
     pid = prog.start()
@@ -285,25 +303,45 @@ def footprint_run(session, stripwatch, exe, colour, seconds):
             "steady_xvfb_ms_per_s": (x1 - x_w) * 1e3 / steady, "seconds": (t1 - t0 / 1e9)}
 
 
-def footprint(session, stripwatch, halora, bare, seconds, rounds):
-    # A short start of each first, so that neither pays for a cold Wine.
-    for exe in (bare, halora):
-        p = Program(session, exe)
-        p.start()
-        time.sleep(3)
-        p.stop()
-    runs = {"bare": [], "halora": []}
+def first_paint_only(session, stripwatch, exe, args, colour):
+    watch = first_paint_watch(session, stripwatch, colour)
+    prog = Program(session, exe, args)
+    t0 = time.monotonic_ns()
+    prog.start()
+    try:
+        line = watch.stdout.readline().split()
+        watch.wait()
+    finally:
+        prog.stop()
+    return (int(line[1]) - t0) / 1e6 if line and line[0] == "match" else float("nan")
+
+
+def footprint(session, stripwatch, halora, bare, settings):
+    seconds, rounds = settings["seconds"], settings["rounds"]
+    main = [("bare", bare, [], BARE_COLOUR), ("halora", halora, [], BAND_COLOUR_X6)]
+    programs = main + ([("bare dc", bare, ["dc"], BARE_COLOUR), ("bare paint", bare, ["paint"], BARE_COLOUR)]
+                       if settings["variants"] else [])
+    # A short start of each first, so that none pays for a cold Wine.
+    for _, exe, args, colour in main:
+        first_paint_only(session, stripwatch, exe, args, colour)
+    runs = {name: [] for name, *_ in programs}
     for r in range(rounds):
-        order = [("bare", bare, BARE_COLOUR), ("halora", halora, BAND_COLOUR_X6)]
-        if r % 2:
-            order.reverse()
-        for name, exe, colour in order:
+        # Each round in another order, so that a drift of the machine's load
+        # falls on every program alike.
+        order = programs[r % len(programs):] + programs[:r % len(programs)]
+        for name, exe, args, colour in order:
             log(f"Footprint round {r + 1}/{rounds}: {name}, {seconds} s ...")
-            res = footprint_run(session, stripwatch, exe, colour, seconds)
+            res = footprint_run(session, stripwatch, exe, args, colour, seconds)
             log("  " + ", ".join(f"{k}={v:.3f}" if isinstance(v, float) else f"{k}={v}" for k, v in res.items()))
             runs[name].append(res)
-            time.sleep(2)
-    return runs
+    # The time to the first paint varies with Wine's start-up; more starts.
+    starts = {name: [r["first_paint_ms"] for r in runs[name]] for name, *_ in main}
+    log(f"First paint: {settings['starts']} more starts of each ...")
+    for i in range(settings["starts"]):
+        for name, exe, args, colour in (main if i % 2 == 0 else main[::-1]):
+            starts[name].append(first_paint_only(session, stripwatch, exe, args, colour))
+    log("  " + "; ".join(f"{n}: " + ", ".join(f"{x:.0f}" for x in v) for n, v in starts.items()))
+    return runs, starts
 
 
 # ---- 3. breath timing ------------------------------------------------------------------
@@ -480,6 +518,12 @@ def report(res, settings):
         say("")
         say(table(["breaths run", "per tick (median)"],
                   [[r["name"].split(":")[1], f"{r['per_tick_ns']:.0f} ns"] for r in long]))
+        parts = [r for r in b["rows"] if r["name"].startswith("BM_Part/")]
+        if parts:
+            names = ["step of the cycle", "band (12 lines)", "white rectangle", "frame (4 lines)"]
+            say("")
+            say(table(["part of a tick", "median"],
+                      [[names[int(r["name"].split(":")[1])], f"{r['cpu_ns']:.0f} ns"] for r in parts]))
         allt = [r["cpu_ns"] for r in ticks] + [r["per_tick_ns"] for r in long]
         worst = max(allt)
         spread = max(allt) / min(allt)
@@ -492,33 +536,43 @@ def report(res, settings):
         say("")
         say(f"## 2. Whole program under Wine in Xvfb, {settings['seconds']} s each, {settings['rounds']} rounds, "
             f"alternating (medians)")
+        med = {name: {k: median([r[k] for r in runs]) for k in runs[0]} for name, runs in f.items()}
+        bare = med["bare"]
+
+        def ratio(m, key):
+            return f"{m[key] / bare[key]:.2f}" if bare[key] else "-"
+
         rows = []
-        med = {}
-        for name in ("bare", "halora"):
-            runs = f[name]
-            m = {k: median([r[k] for r in runs]) for k in runs[0]}
-            med[name] = m
+        for name in ["bare", "halora"] + [n for n in med if n not in ("bare", "halora")]:
+            m = med[name]
             rows.append([name, f"{m['cpu']:.2f}", f"{m['steady_ms_per_s']:.2f}", f"{m['wineserver']:.2f}",
-                         f"{m['steady_ws_ms_per_s']:.2f}", f"{m['xvfb']:.2f}", f"{m['hwm_kb'] / 1024:.1f}",
-                         f"{m['first_paint_ms']:.0f}"])
-        h, bare = med["halora"], med["bare"]
-        rows.append(["halora / bare", f"{h['cpu'] / bare['cpu']:.2f}",
-                     f"{h['steady_ms_per_s'] / bare['steady_ms_per_s']:.2f}",
-                     f"{h['wineserver'] / bare['wineserver']:.2f}" if bare["wineserver"] else "-",
-                     f"{h['steady_ws_ms_per_s'] / bare['steady_ws_ms_per_s']:.2f}" if bare["steady_ws_ms_per_s"] else "-",
-                     f"{h['xvfb'] / bare['xvfb']:.2f}" if bare["xvfb"] else "-",
-                     f"+{(h['hwm_kb'] - bare['hwm_kb']) / 1024:.2f} MB",
-                     f"+{h['first_paint_ms'] - bare['first_paint_ms']:.0f} ms"])
+                         f"{m['steady_ws_ms_per_s']:.2f}", f"{m['xvfb']:.2f}", f"{m['steady_xvfb_ms_per_s']:.2f}",
+                         f"{m['hwm_kb'] / 1024:.1f}"])
+            if name != "bare":
+                rows.append([f"{name} / bare", ratio(m, "cpu"), ratio(m, "steady_ms_per_s"), ratio(m, "wineserver"),
+                             ratio(m, "steady_ws_ms_per_s"), ratio(m, "xvfb"), ratio(m, "steady_xvfb_ms_per_s"),
+                             f"{(m['hwm_kb'] - bare['hwm_kb']) / 1024:+.2f} MB"])
+        h = med["halora"]
         say("")
-        say(table(["program", "CPU s", "steady CPU ms/s", "wineserver CPU s", "wineserver ms/s", "Xvfb CPU s",
-                   "peak RSS MB", "first paint ms"], rows))
+        say(table(["program", "CPU s", "steady ms/s", "wineserver CPU s", "wineserver ms/s", "Xvfb CPU s",
+                   "Xvfb ms/s", "peak RSS MB"], rows))
         say("")
         say("CPU s: utime+stime of the program's process over the whole run, start-up included. steady: from "
             f"{min(10.0, settings['seconds'] / 3):.0f} s to the end. wineserver and Xvfb: their CPU during the "
-            "program's run (the only Wine program running). First paint: from the launch of `wine X.exe` to the "
-            "first band of Halora at (959, 730) / the bare window's colour there.")
-        per = [f"{name}: " + ", ".join(f"{r['cpu']:.2f}" for r in f[name]) for name in ("bare", "halora")]
+            "program's run (the only Wine program running). Peak RSS: VmHWM of the program's process. "
+            "`bare dc`: the bare program "
+            "borrowing and returning the window's DC on every tick; `bare paint`: drawing on every tick what a tick "
+            "of Halora draws.")
+        per = [f"{name}: " + ", ".join(f"{r['cpu']:.2f}" for r in runs) for name, runs in f.items()]
         say("CPU s per round: " + "; ".join(per))
+        fp = res["first_paint"]
+        say("")
+        say("Time from the launch of `wine X.exe` to the first painted picture: Halora's first band at (959, 730), "
+            "the bare window's colour there.")
+        say("")
+        say(table(["program", "first paint ms (median)", "min", "max", "starts"],
+                  [[n, f"{median(v):.0f}", f"{min(v):.0f}", f"{max(v):.0f}", len(v)] for n, v in fp.items()] +
+                  [["halora - bare", f"{median(fp['halora']) - median(fp['bare']):+.0f}", "", "", ""]]))
         sz = res["sizes"]
         say("")
         say(f"Executables (stripped): Halora.exe {sz['halora']:,} bytes, Bare.exe {sz['bare']:,} bytes.")
@@ -572,7 +626,9 @@ def main():
     settings = {"seconds": float(env.get("HALORA_MEASURE_SECONDS", 60)),
                 "rounds": int(env.get("HALORA_MEASURE_ROUNDS", 3)),
                 "breaths": int(env.get("HALORA_MEASURE_BREATHS", 4)),
-                "repetitions": int(env.get("HALORA_MEASURE_REPS", 5))}
+                "repetitions": int(env.get("HALORA_MEASURE_REPS", 5)),
+                "variants": env.get("HALORA_MEASURE_VARIANTS", "1") != "0",
+                "starts": int(env.get("HALORA_MEASURE_STARTS", 8))}
     skip = set(filter(None, env.get("HALORA_MEASURE_SKIP", "").split(",")))
     bench_bin = os.path.join(args.bench_dir, "bench", "pacer_bench")
     stripwatch = os.path.join(args.bench_dir, "bench", "stripwatch")
@@ -585,12 +641,11 @@ def main():
     if "bench" not in skip:
         res["bench"] = run_bench(bench_bin, out_dir, settings["repetitions"])
     if not {"footprint", "timing"} <= skip:
-        session = Session(args.bench_dir)
+        session = Session(args.bench_dir, out_dir)
         try:
             session.start()
             if "footprint" not in skip:
-                res["footprint"] = footprint(session, stripwatch, halora, bare, settings["seconds"],
-                                             settings["rounds"])
+                res["footprint"], res["first_paint"] = footprint(session, stripwatch, halora, bare, settings)
                 res["sizes"] = {"halora": stripped_size(halora, out_dir), "bare": stripped_size(bare, out_dir)}
             if "timing" not in skip:
                 res["timing"] = timing(session, stripwatch, halora, settings["breaths"])

@@ -3,6 +3,12 @@
 // nothing and a paint handler that fills the client area with one colour
 // (so that a reader of the screen sees when it first paints). Halora's
 // footprint is measured against it.
+//
+// Two variants tell where Halora's extra cost goes:
+//   Bare.exe dc     each tick borrows the window's DC and gives it back
+//   Bare.exe paint  each tick draws what a tick of Halora draws: twelve
+//                   20-pixel lines in the band colours and the four lines of
+//                   the frame, with the DC pen, on a borrowed DC
 
 #include <windows.h>
 
@@ -14,9 +20,39 @@ constexpr UINT_PTR TimerId = 1;
 constexpr UINT Interval = 50;
 constexpr COLORREF PaintColor = RGB(255, 0, 255);
 
+enum class Mode { Idle, Dc, Paint };
+Mode TickMode = Mode::Idle;
+int Ticks = 0;
+
+constexpr COLORREF BandColors[12] = {0x78B83C, 0x78B83C, 0x74B337, 0x6DAC32, 0x64A42A, 0x5C9922,
+                                     0x53901A, 0x4A8712, 0x417E0B, 0x3B7704, 0x377200, 0x367200};
+
+void PaintTick(HWND wnd) {
+    HDC dc = GetDC(wnd);
+    if (!dc) return;
+    if (TickMode == Mode::Paint) {
+        const HGDIOBJ old = SelectObject(dc, GetStockObject(DC_PEN));
+        const int y = 385 - 15 * (Ticks++ % 26);  // rises like a breath
+        for (int x = 1; x <= 12; ++x) {
+            SetDCPenColor(dc, BandColors[x - 1]);
+            MoveToEx(dc, x, y, nullptr);
+            LineTo(dc, x, y + 20);
+        }
+        SetDCPenColor(dc, 0x30D3D5);
+        MoveToEx(dc, 0, 0, nullptr);
+        LineTo(dc, 0, Height - 1);
+        LineTo(dc, Width - 1, Height - 1);
+        LineTo(dc, Width - 1, 0);
+        LineTo(dc, 0, 0);
+        SelectObject(dc, old);
+    }
+    ReleaseDC(wnd, dc);
+}
+
 LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_TIMER:
+        if (TickMode != Mode::Idle) PaintTick(wnd);
         return 0;
     case WM_ERASEBKGND:
         return 1;  // the paint handler covers everything
@@ -40,7 +76,9 @@ LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR args, int) {
+    if (args && lstrcmpiW(args, L"dc") == 0) TickMode = Mode::Dc;
+    if (args && lstrcmpiW(args, L"paint") == 0) TickMode = Mode::Paint;
     WNDCLASSW wc = {};
     wc.lpfnWndProc = WindowProc;
     wc.hInstance = instance;
