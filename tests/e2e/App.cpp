@@ -20,8 +20,16 @@ void App::Launch(const LaunchOptions& o) {
     const std::string exe = s.WinBuildDir() + (o.testhooks ? "/testhooks/Halora.exe" : "/Halora.exe");
     std::vector<std::string> argv = o.wrapper;
     argv.insert(argv.end(), {"timeout", std::to_string(o.timeoutSeconds), "wine"});
-    argv.insert(argv.end(), o.start.begin(), o.start.end());
-    argv.push_back(exe);
+    if (o.show >= 0) {
+        // The probe starts it as a launcher does, with this show command,
+        // and hands its exit code on.
+        std::string path = "Z:" + exe;
+        for (auto& c : path)
+            if (c == '/') c = '\\';
+        argv.insert(argv.end(), {s.Probe(), "run", std::to_string(o.show), path});
+    } else {
+        argv.push_back(exe);
+    }
     proc_ = Process::Start(argv, o.env, s.WorkDir() + "/halora.log");
 }
 

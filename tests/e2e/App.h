@@ -24,7 +24,7 @@ struct LaunchOptions {
     bool testhooks = false;
     std::map<std::string, std::string> env;
     std::vector<std::string> wrapper;  // e.g. {"unshare", "-n"}
-    std::vector<std::string> start;    // e.g. {"start", "/wait", "/max"}: run through Wine's start
+    int show = -1;  // a show command to start with (through the probe), -1 for none
     int timeoutSeconds = 120;
 };
 

@@ -96,13 +96,12 @@ std::vector<int> Tops(App& app, milliseconds span) {
     return tops;
 }
 
-// Steps between successive tops; sorted, the middle one.
-int MedianStep(const std::vector<int>& tops) {
-    std::vector<int> steps;
-    for (std::size_t i = 1; i < tops.size(); ++i) steps.push_back(tops[i] - tops[i - 1]);
-    if (steps.empty()) return 0;
-    std::sort(steps.begin(), steps.end());
-    return steps[steps.size() / 2];
+// The smallest step between successive tops: one tick's step, since a
+// sample that misses a tick can only make a step larger.
+int MinStep(const std::vector<int>& tops) {
+    int step = 1 << 30;
+    for (std::size_t i = 1; i < tops.size(); ++i) step = std::min(step, tops[i] - tops[i - 1]);
+    return step;
 }
 
 TEST_F(MenuTest, ChangingThePeriodMidFallKeepsTheBreathGoing) {
@@ -116,7 +115,7 @@ TEST_F(MenuTest, ChangingThePeriodMidFallKeepsTheBreathGoing) {
     ASSERT_GE(before.size(), 5u);
     EXPECT_GE(before.front(), 40);
     for (std::size_t i = 1; i < before.size(); ++i) ASSERT_GT(before[i], before[i - 1]) << "not falling";
-    EXPECT_LE(MedianStep(before), 2);
+    EXPECT_LE(MinStep(before), 2);
 
     ASSERT_TRUE(ChoosePeriod(app_, MenuX, MenuY, Layout(), 10));
     const int atChange = ReadColumn(app_.GrabStrip()).top;
@@ -127,8 +126,7 @@ TEST_F(MenuTest, ChangingThePeriodMidFallKeepsTheBreathGoing) {
     const auto after = Tops(app_, milliseconds(600));
     ASSERT_GE(after.size(), 5u) << "the column stood still after the change";
     for (std::size_t i = 1; i < after.size(); ++i) EXPECT_GT(after[i], after[i - 1]) << "not falling after the change";
-    EXPECT_GE(MedianStep(after), 3);
-    EXPECT_LE(MedianStep(after), 4);
+    EXPECT_EQ(MinStep(after), 3) << "a fall at 10 s moves 3.16 rows a tick";
     EXPECT_EQ(app_.Title(), "10 сек.");
 }
 

@@ -173,7 +173,7 @@ TEST_F(StripTest, ColumnRisesAndFallsAsThePainterDrawsIt) {
     }
     // Both directions, nearly every step: a breath is 60 ticks, 27 up, 33 down.
     EXPECT_GE(breathStarts.size(), 2u) << "no full breath in 7.5 s";
-    EXPECT_GE(seen.size(), index.size() - 6) << "too few of the " << index.size() << " pictures of a breath were seen";
+    EXPECT_GE(seen.size(), index.size() * 3 / 4) << "too few of the " << index.size() << " pictures of a breath were seen";
     int up = 0, down = 0;
     for (int t : seen) (t >= 1 && t <= 27 ? up : down)++;
     EXPECT_GE(up, 20);

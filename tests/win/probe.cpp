@@ -19,6 +19,10 @@
 //     for each level as it opens, then READY, and when the menu closes
 //       CHOSEN id   (0 if nothing was chosen; item ids are 100 + index for
 //                    the top level and 200 + index for the submenu)
+//
+//   probe run SHOW program
+//     Starts the program with the show command SHOW, as a launcher or a
+//     shortcut does, waits for its end and exits with its exit code.
 
 #include <windows.h>
 
@@ -218,11 +222,32 @@ int Menu(int argc, wchar_t** argv) {
     return 0;
 }
 
+int RunProgram(int argc, wchar_t** argv) {
+    if (argc < 4) return 2;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = static_cast<WORD>(_wtoi(argv[2]));
+    PROCESS_INFORMATION pi{};
+    std::wstring cmd = L"\"" + std::wstring(argv[3]) + L"\"";
+    if (!CreateProcessW(argv[3], &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        Out("cannot start the program: " + std::to_string(GetLastError()) + "\n");
+        return 125;
+    }
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return static_cast<int>(code);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc >= 2 && std::wstring(argv[1]) == L"list") return List();
     if (argc >= 2 && std::wstring(argv[1]) == L"menu") return Menu(argc, argv);
-    Out("usage: probe list | probe menu X Y CHECKED caption... / subcaption...\n");
+    if (argc >= 2 && std::wstring(argv[1]) == L"run") return RunProgram(argc, argv);
+    Out("usage: probe list | probe menu X Y CHECKED caption... / subcaption... | probe run SHOW program\n");
     return 2;
 }
