@@ -6,9 +6,6 @@
 #include <set>
 #include <thread>
 
-#include "FakeTickSource.h"
-#include "MemoryCanvas.h"
-#include "Painter.h"
 
 namespace e2e {
 namespace {
@@ -68,28 +65,6 @@ TEST_F(ShowCommandTest, MinimisedStartShowsTheStripOnlyAtTheFirstRestore) {
 }
 
 TEST_F(ShowCommandTest, MaximisedStartFillsTheScreenAndPaintsToItsHeight) {
-    // What the painter makes on a client area of the whole screen, in the
-    // columns 0 to 13 that the column and the left frame use.
-    pacer::FakeTickSource timer(50);
-    pacer::Cycle cycle;
-    pacer::MemoryCanvas canvas(ScreenW, ScreenH);
-    std::set<std::vector<std::uint32_t>> pictures;
-    auto keep = [&] {
-        std::vector<std::uint32_t> part;
-        part.reserve(14 * ScreenH);
-        for (int y = 0; y < ScreenH; ++y)
-            for (int x = 0; x < 14; ++x) part.push_back(canvas.Pixel(x, y));
-        pictures.insert(std::move(part));
-    };
-    pacer::PaintFrame(canvas);
-    keep();
-    timer.OnTimer = [&] {
-        cycle.Tick(timer, 4, [&](double level) { pacer::BandPaint(canvas, level, cycle.Phase()); });
-        keep();
-    };
-    cycle.Begin(timer);
-    for (int i = 0; i < 60; ++i) timer.Fire();
-
     LaunchOptions o;
     o.show = SW_SHOWMAXIMIZED;
     app_.Launch(o);
@@ -102,16 +77,44 @@ TEST_F(ShowCommandTest, MaximisedStartFillsTheScreenAndPaintsToItsHeight) {
     EXPECT_EQ(big->x, 0);
     EXPECT_EQ(big->y, 0);
 
-    int matched = 0;
-    const auto end = Clock::now() + milliseconds(2000);
+    // The column is painted to the full height, in the band colours of
+    // columns 1 to 12: at 1080 rows the 20-row bands of successive ticks lie
+    // 41 rows apart and leave white between them. (How much of it a repaint
+    // after the maximising has whitened again depends on Wine's timing, so
+    // the rows are not compared with the painter's.)
+    std::set<int> bandRows;
+    const auto end = Clock::now() + milliseconds(1500);
+    auto fault = [&](const Image& img) -> std::string {
+        for (int y = 0; y < ScreenH; ++y) {
+            if (img.At(0, y) != FrameColor) return "frame missing at row " + std::to_string(y);
+            if (y == 0 || y == ScreenH - 1) continue;
+            bool white = true, band = true;
+            for (int x = 1; x <= 12; ++x) {
+                white = white && img.At(x, y) == White;
+                band = band && img.At(x, y) == BandColor[x];
+            }
+            if (!white && !band) return "row " + std::to_string(y) + " is neither white nor a band row";
+            if (img.At(13, y) != White) return "column 13 is not white at row " + std::to_string(y);
+        }
+        return {};
+    };
     while (Clock::now() < end) {
-        Image img = Grab(0, 0, 14, ScreenH);
-        if (!pictures.count(img.px)) img = Grab(0, 0, 14, ScreenH);
-        ASSERT_TRUE(pictures.count(img.px)) << "a picture the painter never makes: " << img.Save("maximised");
-        ++matched;
+        // A picture caught in the middle of a paint passes within a tick; a
+        // wrong one stays.
+        Image img;
+        std::string f;
+        WaitFor([&] {
+            img = Grab(0, 0, 14, ScreenH);
+            return (f = fault(img)).empty();
+        }, milliseconds(60), milliseconds(1));
+        ASSERT_EQ(f, "") << img.Save("maximised");
+        for (int y = 1; y < ScreenH - 1; ++y)
+            if (img.At(1, y) == BandColor[1]) bandRows.insert(y);
         std::this_thread::sleep_for(milliseconds(5));
     }
-    EXPECT_GT(matched, 10);
+    EXPECT_GT(bandRows.size(), 100u);
+    // Bands below row 399 show that the painter used the new height.
+    EXPECT_GT(*bandRows.rbegin(), 800);
     EXPECT_EQ(FrameFault(Grab(0, 0, ScreenW, ScreenH)), "");
 }
 

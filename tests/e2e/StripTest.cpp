@@ -150,14 +150,15 @@ TEST_F(StripTest, ColumnRisesAndFallsAsThePainterDrawsIt) {
     const auto end = Clock::now() + milliseconds(7500);
     int lastTick = -1;
     while (Clock::now() < end && breathStarts.size() < 3) {
-        Image img = Grab(strip->x, strip->y, StripW, StripH);
-        auto it = index.find(img.px);
-        if (it == index.end()) {
-            // A picture caught between two drawing calls passes at once; a
-            // wrong one stays.
+        // A picture caught in the middle of a step passes within a tick; a
+        // wrong one stays.
+        Image img;
+        auto it = index.end();
+        WaitFor([&] {
             img = Grab(strip->x, strip->y, StripW, StripH);
             it = index.find(img.px);
-        }
+            return it != index.end();
+        }, milliseconds(60), milliseconds(1));
         if (it == index.end()) {
             const Column c = ReadColumn(img);
             FAIL() << "the strip shows a picture the painter never makes (frame "
