@@ -630,6 +630,7 @@ def main():
                 "variants": env.get("HALORA_MEASURE_VARIANTS", "1") != "0",
                 "starts": int(env.get("HALORA_MEASURE_STARTS", 8))}
     skip = set(filter(None, env.get("HALORA_MEASURE_SKIP", "").split(",")))
+    args.bench_dir, args.win_dir = os.path.abspath(args.bench_dir), os.path.abspath(args.win_dir)
     bench_bin = os.path.join(args.bench_dir, "bench", "pacer_bench")
     stripwatch = os.path.join(args.bench_dir, "bench", "stripwatch")
     halora = os.path.join(args.win_dir, "Halora.exe")
