@@ -18,7 +18,7 @@ Settings (environment):
   HALORA_MEASURE_REPS      repetitions of each benchmark (5)
   HALORA_MEASURE_STARTS    extra starts of each program for the time to the
                            first paint (8)
-  HALORA_MEASURE_VARIANTS  0 leaves out the two variants of the bare program
+  HALORA_MEASURE_VARIANTS  0 leaves out the three variants of the bare program
                            that tell where Halora's extra CPU goes (1)
   HALORA_MEASURE_SKIP      comma-separated parts to skip: bench,footprint,timing
 """
@@ -319,8 +319,8 @@ def first_paint_only(session, stripwatch, exe, args, colour):
 def footprint(session, stripwatch, halora, bare, settings):
     seconds, rounds = settings["seconds"], settings["rounds"]
     main = [("bare", bare, [], BARE_COLOUR), ("halora", halora, [], BAND_COLOUR_X6)]
-    programs = main + ([("bare dc", bare, ["dc"], BARE_COLOUR), ("bare paint", bare, ["paint"], BARE_COLOUR)]
-                       if settings["variants"] else [])
+    programs = main + ([("bare dc", bare, ["dc"], BARE_COLOUR), ("bare paint", bare, ["paint"], BARE_COLOUR),
+                        ("bare owndc", bare, ["owndc"], BARE_COLOUR)] if settings["variants"] else [])
     # A short start of each first, so that none pays for a cold Wine.
     for _, exe, args, colour in main:
         first_paint_only(session, stripwatch, exe, args, colour)
@@ -562,7 +562,8 @@ def report(res, settings):
             "program's run (the only Wine program running). Peak RSS: VmHWM of the program's process. "
             "`bare dc`: the bare program "
             "borrowing and returning the window's DC on every tick; `bare paint`: drawing on every tick what a tick "
-            "of Halora draws.")
+            "of Halora draws, on a borrowed DC; `bare owndc`: the same drawing on the window's own DC (CS_OWNDC), "
+            "kept from the start.")
         per = [f"{name}: " + ", ".join(f"{r['cpu']:.2f}" for r in runs) for name, runs in f.items()]
         say("CPU s per round: " + "; ".join(per))
         fp = res["first_paint"]

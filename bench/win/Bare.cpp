@@ -9,6 +9,8 @@
 //   Bare.exe paint  each tick draws what a tick of Halora draws: twelve
 //                   20-pixel lines in the band colours and the four lines of
 //                   the frame, with the DC pen, on a borrowed DC
+//   Bare.exe owndc  the same drawing on the window's own DC (class style
+//                   CS_OWNDC), taken once and kept: no borrowing per tick
 
 #include <windows.h>
 
@@ -20,17 +22,19 @@ constexpr UINT_PTR TimerId = 1;
 constexpr UINT Interval = 50;
 constexpr COLORREF PaintColor = RGB(255, 0, 255);
 
-enum class Mode { Idle, Dc, Paint };
+enum class Mode { Idle, Dc, Paint, OwnDc };
 Mode TickMode = Mode::Idle;
 int Ticks = 0;
 
 constexpr COLORREF BandColors[12] = {0x78B83C, 0x78B83C, 0x74B337, 0x6DAC32, 0x64A42A, 0x5C9922,
                                      0x53901A, 0x4A8712, 0x417E0B, 0x3B7704, 0x377200, 0x367200};
 
+HDC OwnDc = nullptr;
+
 void PaintTick(HWND wnd) {
-    HDC dc = GetDC(wnd);
+    HDC dc = TickMode == Mode::OwnDc ? OwnDc : GetDC(wnd);
     if (!dc) return;
-    if (TickMode == Mode::Paint) {
+    if (TickMode != Mode::Dc) {
         const HGDIOBJ old = SelectObject(dc, GetStockObject(DC_PEN));
         const int y = 385 - 15 * (Ticks++ % 26);  // rises like a breath
         for (int x = 1; x <= 12; ++x) {
@@ -46,7 +50,7 @@ void PaintTick(HWND wnd) {
         LineTo(dc, 0, 0);
         SelectObject(dc, old);
     }
-    ReleaseDC(wnd, dc);
+    if (TickMode != Mode::OwnDc) ReleaseDC(wnd, dc);
 }
 
 LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -79,7 +83,9 @@ LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR args, int) {
     if (args && lstrcmpiW(args, L"dc") == 0) TickMode = Mode::Dc;
     if (args && lstrcmpiW(args, L"paint") == 0) TickMode = Mode::Paint;
+    if (args && lstrcmpiW(args, L"owndc") == 0) TickMode = Mode::OwnDc;
     WNDCLASSW wc = {};
+    wc.style = TickMode == Mode::OwnDc ? CS_OWNDC : 0;
     wc.lpfnWndProc = WindowProc;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
@@ -91,6 +97,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR args, int) {
     HWND wnd = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"Bare", WS_POPUP, x < 0 ? 0 : x, y < 0 ? 0 : y,
                                Width, Height, nullptr, nullptr, instance, nullptr);
     if (!wnd) return 1;
+    if (TickMode == Mode::OwnDc) OwnDc = GetDC(wnd);
     if (!SetTimer(wnd, TimerId, Interval, nullptr)) return 1;
     ShowWindow(wnd, SW_SHOWNORMAL);
 
