@@ -160,7 +160,7 @@ void TForm::MouseDown(TMouseButton button, WPARAM keys, LPARAM point) {
 void TForm::ContextPopup(LPARAM screenPoint) {
     if (!PopupMenu) return;
     POINT pt{static_cast<short>(LOWORD(screenPoint)), static_cast<short>(HIWORD(screenPoint))};
-    if (screenPoint == -1) {  // from the keyboard: the form's top-left corner
+    if (pt.x == -1 && pt.y == -1) {  // from the keyboard: the form's top-left corner
         pt = {0, 0};
         ClientToScreen(Handle(), &pt);
     }
