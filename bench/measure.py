@@ -15,7 +15,7 @@ Settings (environment):
   HALORA_MEASURE_SECONDS   how long each program runs in the footprint (60)
   HALORA_MEASURE_ROUNDS    rounds of the footprint, each runs both (3)
   HALORA_MEASURE_BREATHS   whole breaths timed at each period (4)
-  HALORA_MEASURE_REPS      repetitions of each benchmark (5)
+  HALORA_MEASURE_REPS      repetitions of each benchmark (9)
   HALORA_MEASURE_STARTS    extra starts of each program for the time to the
                            first paint (8)
   HALORA_MEASURE_VARIANTS  0 leaves out the three variants of the bare program
@@ -241,8 +241,11 @@ class Program:
 def run_bench(bench_bin, out_dir, reps):
     out = os.path.join(out_dir, "pacer_bench.json")
     log(f"Benchmark of the heart, {reps} repetitions ...")
+    # Repetitions of all the cases interleaved at random, so that a burst of
+    # load from elsewhere on the machine does not fall on one case alone.
     subprocess.run([bench_bin, f"--benchmark_repetitions={reps}", "--benchmark_report_aggregates_only=true",
-                    "--benchmark_out=" + out, "--benchmark_out_format=json", "--benchmark_min_time=0.2"],
+                    "--benchmark_enable_random_interleaving=true", "--benchmark_min_time=0.1",
+                    "--benchmark_out=" + out, "--benchmark_out_format=json"],
                    check=True, stdout=subprocess.DEVNULL)
     with open(out) as f:
         data = json.load(f)
@@ -514,7 +517,8 @@ def report(res, settings):
                 rows.append(cells)
         say("")
         say(table(["phase", "level %", "period 4", "period 10", "period 20"], rows))
-        long = [r for r in b["rows"] if r["name"].startswith("BM_Breaths/")]
+        long = sorted((r for r in b["rows"] if r["name"].startswith("BM_Breaths/")),
+                      key=lambda r: int(r["name"].split(":")[1]))
         say("")
         say(table(["breaths run", "per tick (median)"],
                   [[r["name"].split(":")[1], f"{r['per_tick_ns']:.0f} ns"] for r in long]))
@@ -526,10 +530,19 @@ def report(res, settings):
                       [[names[int(r["name"].split(":")[1])], f"{r['cpu_ns']:.0f} ns"] for r in parts]))
         allt = [r["cpu_ns"] for r in ticks] + [r["per_tick_ns"] for r in long]
         worst = max(allt)
-        spread = max(allt) / min(allt)
+        # Flat: the same step costs the same at every period, and a tick the
+        # same after 1 or 1000 breaths. (Levels differ only by clipping: the
+        # first falling steps at the top whiten rows above the strip.)
+        by_period = max(max(grid[(f, p, l)]["cpu_ns"] for p in (4, 10, 20)) /
+                        min(grid[(f, p, l)]["cpu_ns"] for p in (4, 10, 20))
+                        for f in (0, 1) for l in (1, 50, 99) if all((f, p, l) in grid for p in (4, 10, 20)))
+        by_breaths = max(r["per_tick_ns"] for r in long) / min(r["per_tick_ns"] for r in long) if long else 1
+        by_level = max(r["cpu_ns"] for r in ticks) / min(r["cpu_ns"] for r in ticks)
         say("")
-        say(f"Slowest median {worst:.0f} ns (goal < 1000 ns); slowest / fastest {spread:.2f}.")
-        goals.append(("tick < 1 us, flat", f"max {worst:.0f} ns, spread x{spread:.2f}", worst < 1000))
+        say(f"Slowest median {worst:.0f} ns (goal < 1000 ns). Slowest / fastest: across periods x{by_period:.2f}, "
+            f"across 1 to 1000 breaths x{by_breaths:.2f}, across all phases and levels x{by_level:.2f}.")
+        goals.append(("tick < 1 us, flat", f"max {worst:.0f} ns; periods x{by_period:.2f}, breaths x{by_breaths:.2f}",
+                      worst < 1000 and by_period <= 1.15 and by_breaths <= 1.15))
 
     f = res.get("footprint")
     if f:
@@ -627,7 +640,7 @@ def main():
     settings = {"seconds": float(env.get("HALORA_MEASURE_SECONDS", 60)),
                 "rounds": int(env.get("HALORA_MEASURE_ROUNDS", 3)),
                 "breaths": int(env.get("HALORA_MEASURE_BREATHS", 4)),
-                "repetitions": int(env.get("HALORA_MEASURE_REPS", 5)),
+                "repetitions": int(env.get("HALORA_MEASURE_REPS", 9)),
                 "variants": env.get("HALORA_MEASURE_VARIANTS", "1") != "0",
                 "starts": int(env.get("HALORA_MEASURE_STARTS", 8))}
     skip = set(filter(None, env.get("HALORA_MEASURE_SKIP", "").split(",")))
