@@ -69,7 +69,7 @@ std::string App::Title() const {
 
 std::vector<XWin> App::Menus() const {
     std::vector<XWin> out;
-    for (const auto& w : WindowsOfClass(AppClass))
+    for (const auto& w : ViewableWindowsOfClass(AppClass))
         if (w.viewable && w.overrideRedirect && w.width > 2 && w.height > 2 &&
             !(w.width == StripW && w.height == StripH))
             out.push_back(w);
@@ -78,7 +78,7 @@ std::vector<XWin> App::Menus() const {
 
 std::vector<XWin> App::Boxes() const {
     std::vector<XWin> out;
-    for (const auto& w : WindowsOfClass(AppClass))
+    for (const auto& w : ViewableWindowsOfClass(AppClass))
         if (w.viewable && !w.overrideRedirect && w.width > 40 && w.height > 40 &&
             !(w.width == StripW && w.height == StripH))
             out.push_back(w);
@@ -158,7 +158,7 @@ int PeriodIndex(int seconds) {
 namespace {
 
 std::optional<XWin> MenuAt(const std::string& cls, int x, int y, const std::optional<Window>& not_ = std::nullopt) {
-    for (const auto& w : WindowsOfClass(cls))
+    for (const auto& w : ViewableWindowsOfClass(cls))
         if (w.viewable && w.overrideRedirect && w.width > 2 && w.height > 2 && !(w.width == StripW && w.height == StripH) &&
             (x < 0 || (w.x == x && w.y == y)) &&
             (!not_ || w.id != *not_))
@@ -168,7 +168,7 @@ std::optional<XWin> MenuAt(const std::string& cls, int x, int y, const std::opti
 
 std::vector<XWin> MenusOf(const std::string& cls) {
     std::vector<XWin> out;
-    for (const auto& w : WindowsOfClass(cls))
+    for (const auto& w : ViewableWindowsOfClass(cls))
         if (w.viewable && w.overrideRedirect && w.width > 2 && w.height > 2 && !(w.width == StripW && w.height == StripH))
             out.push_back(w);
     return out;

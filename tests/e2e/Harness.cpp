@@ -266,6 +266,10 @@ void Session::Start() {
     // start it here so that it belongs to no test's process group.
     if (Run({"timeout", "60", "wine", Probe(), "list"}, milliseconds(70000), workDir_ + "/warmup.log") != 0)
         throw std::runtime_error("probe.exe did not run under Wine (" + Probe() + ")");
+    // Programs start at the default screen resolution, also when a run that
+    // set another one was cut short before it could put it back.
+    Run({"timeout", "30", "wine", "reg", "delete", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/f"},
+        milliseconds(40000), workDir_ + "/warmup.log");
 }
 
 void Session::Stop() {
@@ -294,6 +298,35 @@ void Walk(Window w, std::vector<XWin>& out) {
     for (unsigned i = 0; i < n; ++i) {
         if (auto d = Describe(kids[i])) out.push_back(*d);
         Walk(kids[i], out);
+    }
+    if (kids) XFree(kids);
+}
+
+// Like Walk, but only into viewable windows: a window that is not viewable
+// has nothing viewable below it. (x, y) is the absolute place of w's inside.
+void WalkViewable(Window w, int x, int y, std::vector<XWin>& out) {
+    Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(Dpy(), w, &root, &parent, &kids, &n)) return;
+    for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(Dpy(), kids[i], &a) || a.map_state != IsViewable) continue;
+        XWin d;
+        d.id = kids[i];
+        d.x = x + a.x + a.border_width;
+        d.y = y + a.y + a.border_width;
+        d.width = a.width;
+        d.height = a.height;
+        d.viewable = true;
+        d.overrideRedirect = a.override_redirect;
+        XClassHint hint{};
+        if (XGetClassHint(Dpy(), kids[i], &hint)) {
+            if (hint.res_class) d.resClass = hint.res_class;
+            if (hint.res_name) XFree(hint.res_name);
+            if (hint.res_class) XFree(hint.res_class);
+        }
+        out.push_back(d);
+        WalkViewable(kids[i], d.x, d.y, out);
     }
     if (kids) XFree(kids);
 }
@@ -334,6 +367,14 @@ std::vector<XWin> AllWindows() {
 std::vector<XWin> WindowsOfClass(const std::string& resClass) {
     std::vector<XWin> out;
     for (auto& w : AllWindows())
+        if (Lower(w.resClass) == Lower(resClass)) out.push_back(w);
+    return out;
+}
+
+std::vector<XWin> ViewableWindowsOfClass(const std::string& resClass) {
+    std::vector<XWin> all, out;
+    WalkViewable(Session::Get().Root(), 0, 0, all);
+    for (auto& w : all)
         if (Lower(w.resClass) == Lower(resClass)) out.push_back(w);
     return out;
 }

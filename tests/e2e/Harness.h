@@ -103,6 +103,9 @@ struct XWin {
 std::vector<XWin> AllWindows();
 // Windows of the tree whose WM_CLASS class is `resClass` (case-insensitive).
 std::vector<XWin> WindowsOfClass(const std::string& resClass);
+// The same, viewable ones only. Unmapped windows and all below them are
+// skipped, which makes it many times faster than filtering the whole tree.
+std::vector<XWin> ViewableWindowsOfClass(const std::string& resClass);
 std::optional<XWin> Describe(Window w);
 // The ancestor of `w` that is a direct child of the root (the WM frame, or the
 // window itself when it is not managed).

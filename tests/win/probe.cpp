@@ -23,6 +23,13 @@
 //   probe run SHOW program
 //     Starts the program with the show command SHOW, as a launcher or a
 //     shortcut does, waits for its end and exits with its exit code.
+//
+//   probe textheight FONTNAME HEIGHT
+//     In a process that sees the screen's real resolution, creates the font
+//     FONTNAME with a character height of HEIGHT pixels and prints
+//       TEXTHEIGHT cy=N logpixelsy=R
+//     N being the height of the text "0" in it on the screen, R the screen's
+//     resolution in pixels per inch.
 
 #include <windows.h>
 
@@ -242,12 +249,37 @@ int RunProgram(int argc, wchar_t** argv) {
     return static_cast<int>(code);
 }
 
+int TextHeight(int argc, wchar_t** argv) {
+    if (argc < 4) return 2;
+    SetProcessDPIAware();
+    const int height = _wtoi(argv[3]);
+    HDC screen = GetDC(nullptr);
+    if (!screen) return 3;
+    HFONT font = CreateFontW(-height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, argv[2]);
+    if (!font) {
+        ReleaseDC(nullptr, screen);
+        return 3;
+    }
+    HGDIOBJ old = SelectObject(screen, font);
+    SIZE zero{};
+    const BOOL measured = GetTextExtentPoint32W(screen, L"0", 1, &zero);
+    const int ppi = GetDeviceCaps(screen, LOGPIXELSY);
+    SelectObject(screen, old);
+    DeleteObject(font);
+    ReleaseDC(nullptr, screen);
+    if (!measured) return 3;
+    Out("TEXTHEIGHT cy=" + std::to_string(zero.cy) + " logpixelsy=" + std::to_string(ppi) + "\n");
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc >= 2 && std::wstring(argv[1]) == L"list") return List();
     if (argc >= 2 && std::wstring(argv[1]) == L"menu") return Menu(argc, argv);
     if (argc >= 2 && std::wstring(argv[1]) == L"run") return RunProgram(argc, argv);
-    Out("usage: probe list | probe menu X Y CHECKED caption... / subcaption... | probe run SHOW program\n");
+    if (argc >= 2 && std::wstring(argv[1]) == L"textheight") return TextHeight(argc, argv);
+    Out("usage: probe list | probe menu X Y CHECKED caption... / subcaption... | probe run SHOW program"
+        " | probe textheight FONTNAME HEIGHT\n");
     return 2;
 }

@@ -1,0 +1,163 @@
+// The strip at other screen resolutions: the height follows the height of
+// the text "0" in the window's font at that resolution, the width stays 14,
+// the strip is centred, and the column and the frame use the new height.
+// (At 96 pixels per inch the other cases check 400.)
+
+#include "Fixture.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace e2e {
+namespace {
+
+constexpr int ScreenW = 1920, ScreenH = 1080;
+const char* const FontName = "MS Sans Serif";
+constexpr int DesignFontHeight = 11, DesignTextHeight = 13, DesignPpi = 96;
+
+int RoundHalfUp(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+
+const char* const DesktopKey = "HKCU\\Control Panel\\Desktop";
+
+// The resolution that Windows programs of the prefix see at their start, for
+// as long as this lives; whatever was there before comes back afterwards,
+// also when a check fails. The wineserver keeps the registry, so programs
+// started afterwards see the change without a restart.
+class ScreenResolution {
+public:
+    explicit ScreenResolution(int ppi) : old_(Query()) { ok_ = Set(ppi); }
+    ~ScreenResolution() {
+        if (old_) Set(*old_);
+        else Delete();
+    }
+    ScreenResolution(const ScreenResolution&) = delete;
+    ScreenResolution& operator=(const ScreenResolution&) = delete;
+    bool Ok() const { return ok_; }
+
+private:
+    static std::optional<int> Query() {
+        int code = -1;
+        const std::string out = RunCapture({"timeout", "30", "wine", "reg", "query", DesktopKey, "/v", "LogPixels"},
+                                           milliseconds(40000), &code);
+        const auto at = out.find("REG_DWORD");
+        if (code != 0 || at == std::string::npos) return std::nullopt;
+        return static_cast<int>(std::stoul(out.substr(at + 9), nullptr, 16));
+    }
+    static bool Set(int ppi) {
+        return Run({"timeout", "30", "wine", "reg", "add", DesktopKey, "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                    std::to_string(ppi), "/f"}, milliseconds(40000)) == 0;
+    }
+    static void Delete() {
+        Run({"timeout", "30", "wine", "reg", "delete", DesktopKey, "/v", "LogPixels", "/f"}, milliseconds(40000));
+    }
+
+    std::optional<int> old_;
+    bool ok_ = false;
+};
+
+struct TextHeight {
+    int cy = -1;   // height of "0"
+    int ppi = -1;  // the resolution the probe saw
+};
+
+// The height of "0" in `font` at a character height of `height` pixels, as a
+// program that sees the screen's real resolution measures it.
+TextHeight MeasureText(const std::string& font, int height) {
+    int code = -1;
+    const std::string out = RunCapture(
+        {"timeout", "30", "wine", Session::Get().Probe(), "textheight", font, std::to_string(height)},
+        milliseconds(40000), &code);
+    TextHeight t;
+    const auto at = out.find("TEXTHEIGHT ");
+    if (code == 0 && at != std::string::npos)
+        std::sscanf(out.c_str() + at, "TEXTHEIGHT cy=%d logpixelsy=%d", &t.cy, &t.ppi);
+    return t;
+}
+
+// The program's strip at whatever height it has.
+std::optional<XWin> FindStripOfAnyHeight() {
+    for (const auto& w : ViewableWindowsOfClass(AppClass))
+        if (!w.overrideRedirect && w.width == StripW && w.height > 40) return w;
+    return std::nullopt;
+}
+
+// The strip as the first tick of a breath leaves it at height h: white
+// inside the frame but for the band, rows y to y + 19 in the band colours.
+std::string FirstTickFault(const Image& img, int y) {
+    const int h = img.height;
+    if (auto f = FrameFault(img); !f.empty()) return f;
+    for (int row = 1; row < h - 1; ++row)
+        for (int x = 1; x <= 12; ++x) {
+            const std::uint32_t want = row >= y && row < y + 20 ? BandColor[x] : White;
+            if (img.At(x, row) != want) {
+                char buf[96];
+                std::snprintf(buf, sizeof buf, "(%d, %d) is 0x%06X, not 0x%06X", x, row, img.At(x, row), want);
+                return buf;
+            }
+        }
+    return {};
+}
+
+class DpiTest : public AppTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DpiTest, StripHeightFollowsTheFontAtTheScreenResolution) {
+    const int ppi = GetParam();
+    const ScreenResolution resolution(ppi);
+    ASSERT_TRUE(resolution.Ok()) << "could not set the resolution";
+
+    // What the height has to be, from a measure of our own.
+    const int fontHeight = RoundHalfUp(double(DesignFontHeight) * ppi / DesignPpi);
+    const TextHeight t = MeasureText(FontName, fontHeight);
+    ASSERT_GT(t.cy, 0) << "the probe could not measure the text";
+    ASSERT_EQ(t.ppi, ppi) << "a program started now does not see the new resolution";
+    const bool unscaled = ppi >= 95 && ppi <= 103;
+    const int h = unscaled || t.cy == DesignTextHeight ? StripH : RoundHalfUp(400.0 * t.cy / DesignTextHeight);
+    std::ostringstream what;
+    what << ppi << " ppi: font height " << fontHeight << ", \"0\" " << t.cy << " high, strip " << h << " high";
+    SCOPED_TRACE(what.str());
+    RecordProperty("height_at_" + std::to_string(ppi), h);
+
+    app_.Launch();
+    std::optional<XWin> strip;
+    ASSERT_TRUE(WaitFor([&] {
+        strip = FindStripOfAnyHeight();
+        return strip && FrameFault(Grab(strip->x, strip->y, strip->width, strip->height)).empty();
+    }, milliseconds(20000), milliseconds(10))) << "the strip did not come up with its frame";
+    EXPECT_EQ(strip->width, StripW);
+    ASSERT_EQ(strip->height, h);
+    EXPECT_EQ(strip->x, (ScreenW - StripW) / 2);
+    EXPECT_EQ(strip->y, (ScreenH - h) / 2);
+    const auto grab = [&] { return Grab(strip->x, strip->y, StripW, h); };
+
+    // The first tick of a breath paints its band at the row of 50/13
+    // percent of the new height, and the frame is on the new border.
+    const int first = static_cast<int>(std::lround(h - h * (50.0 / 13) * 0.01));
+    Image img;
+    std::string fault;
+    EXPECT_TRUE(WaitFor([&] {
+        img = grab();
+        return (fault = FirstTickFault(img, first)).empty();
+    }, milliseconds(8000), milliseconds(1)))
+        << "no picture of a breath's first tick with its band at row " << first << "; the last one: " << fault << " "
+        << img.Save("dpi-" + std::to_string(ppi) + "-first-tick");
+
+    // The rise reaches the top of the new height, with the frame whole all
+    // along (a picture caught mid-paint gets one tick to settle).
+    bool full = false;
+    const auto end = Clock::now() + milliseconds(6000);
+    while (!full && Clock::now() < end) {
+        WaitFor([&] { return (fault = FrameFault(img = grab())).empty(); }, milliseconds(80), milliseconds(1));
+        ASSERT_EQ(fault, "") << img.Save("dpi-" + std::to_string(ppi) + "-frame");
+        full = img.At(1, 1) == BandColor[1] && img.At(12, 1) == BandColor[12];
+    }
+    EXPECT_TRUE(full) << "the column never reached the top row";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ppi, DpiTest,
+                         // 103 is the last resolution left unscaled, though
+                         // its font is larger; 104 is scaled by it.
+                         ::testing::Values(120, 144, 103, 104),
+                         [](const ::testing::TestParamInfo<int>& p) { return std::to_string(p.param); });
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,525 @@
+// A storm of random input against the shipped program: right clicks and every
+// menu command, the About box closed every way, the web-site command with a
+// recording opener, left drags, middle clicks and menus dismissed. The
+// program has to come out of it alive, with one period marked, the one in
+// its title, a breathing column, one opener call per site command and a
+// clean exit.
+//
+// The storm is seeded; the seed is printed, and HALORA_STORM_SEED repeats a
+// storm's choices. It ends after HALORA_STORM_RIGHT_CLICKS right clicks
+// (500) or HALORA_STORM_SECONDS seconds (70), whichever comes first.
+
+// Fixture.h brings in GoogleTest, which must come before the X headers.
+#include "Fixture.h"
+
+#include <X11/Xlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace e2e {
+namespace {
+
+constexpr int ScreenW = 1920, ScreenH = 1080;
+// Kept between the strip and the screen's edges, beyond the window
+// manager's edge resistance.
+constexpr int Margin = 40;
+// How far short of the pointer the window manager may hold a dragged window
+// at the edge of another one.
+constexpr int Resistance = 10;
+// An empty place of the desktop; the strip is kept away from it.
+constexpr int DesktopX = 40, DesktopY = 1040;
+constexpr int RefX = 300, RefY = 200;
+const char* const Site = "https://kolmeta.ru/";
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+long EnvNumber(const char* name, long fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::strtol(v, nullptr, 10) : fallback;
+}
+
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// What the storm did, by kind, and the time each kind took.
+class Counts {
+public:
+    void Add(const std::string& kind, bool rightClick, double ms) {
+        ++n_[kind];
+        ms_[kind] += ms;
+        ++total_;
+        rightClicks_ += rightClick;
+    }
+    int Total() const { return total_; }
+    int RightClicks() const { return rightClicks_; }
+    int operator[](const std::string& kind) const {
+        const auto it = n_.find(kind);
+        return it == n_.end() ? 0 : it->second;
+    }
+    std::string Text() const {
+        std::string s;
+        for (const auto& [k, v] : n_)
+            s += "  " + k + ": " + std::to_string(v) + " (" + std::to_string(static_cast<int>(ms_.at(k) / v)) +
+                 " ms each)\n";
+        return s;
+    }
+
+private:
+    std::map<std::string, int> n_;
+    std::map<std::string, double> ms_;
+    int total_ = 0, rightClicks_ = 0;
+};
+
+// The strip, looked up among the viewable windows only, which is quick.
+std::optional<XWin> QuickStrip() {
+    for (const auto& w : ViewableWindowsOfClass(AppClass))
+        if (w.width == StripW && w.height == StripH) return w;
+    return std::nullopt;
+}
+
+std::string QuickTitle() {
+    const auto strip = QuickStrip();
+    const auto w = strip ? TransientFor(strip->id) : std::nullopt;
+    return w ? Utf8Property(*w, "_NET_WM_NAME") : std::string("<no title window>");
+}
+
+class Storm {
+public:
+    Storm(App& app, const MenuLayout& layout, std::uint32_t seed) : app_(app), layout_(layout), rng_(seed) {
+        for (const auto& r : layout.top) {
+            menuRight_ = std::max(menuRight_, static_cast<int>(r.right));
+            menuBottom_ = std::max(menuBottom_, static_cast<int>(r.bottom));
+        }
+        for (const auto& r : layout.sub) {
+            menuRight_ = std::max(menuRight_, static_cast<int>(r.right));
+            menuBottom_ = std::max(menuBottom_, static_cast<int>(r.bottom));
+        }
+        // Room for both menu levels right of and below a click on the strip.
+        maxX_ = ScreenW - StripW - menuRight_ - Margin;
+        maxY_ = std::min(ScreenH - StripH - Margin, ScreenH - menuBottom_ - Margin - 20);
+    }
+
+    int Period() const { return period_; }
+    const Counts& Done() const { return counts_; }
+    int Sites() const { return counts_["site command"]; }
+
+    // Where the strip is, as the storm has moved it.
+    std::pair<int, int> At() const { return {x_, y_}; }
+
+    // Checks that the program is at rest where the storm left it: the strip
+    // in its place, no menu and no box (as App finds them, in one look).
+    std::string Quiet() {
+        std::string fault;
+        const bool calm = WaitFor([&] {
+            bool strip = false;
+            int menus = 0, boxes = 0;
+            for (const auto& w : ViewableWindowsOfClass(AppClass)) {
+                if (w.width == StripW && w.height == StripH) {
+                    if (w.x != x_ || w.y != y_)
+                        fault = "the strip is at " + std::to_string(w.x) + "," + std::to_string(w.y) + ", not at " +
+                                std::to_string(x_) + "," + std::to_string(y_);
+                    else
+                        strip = true;
+                } else if (w.overrideRedirect && w.width > 2 && w.height > 2) {
+                    ++menus;
+                } else if (!w.overrideRedirect && w.width > 40 && w.height > 40) {
+                    ++boxes;
+                }
+            }
+            if (strip && !menus && !boxes) return true;
+            if (strip) fault = menus ? "a menu stays open" : "a box stays open";
+            else if (fault.empty()) fault = "the strip is not on the screen";
+            return false;
+        }, milliseconds(3000), milliseconds(2));
+        if (calm) return {};
+        return app_.Running() ? fault : "the program has ended";
+    }
+
+    // The frame is whole; a picture caught in the middle of a tick's paint
+    // gets one tick to settle.
+    std::string FrameWhole() {
+        std::string fault;
+        WaitFor([&] {
+            fault = FrameFault(Grab(x_, y_, StripW, StripH));
+            return fault.empty();
+        }, milliseconds(80), milliseconds(2));
+        return fault;
+    }
+
+    // One random action; the reason on failure. `what` tells what it was.
+    std::string Step(std::string& what) {
+        const auto t0 = Clock::now();
+        kind_.clear();
+        rightClick_ = false;
+        const int r = Uniform(0, 99);
+        const std::string fault = r < 38 ? ChoosePeriodAt(what) :
+                                  r < 50 ? About(what) :
+                                  r < 54 ? SiteCommand(what) :
+                                  r < 64 ? Drag(what) :
+                                  r < 70 ? Middle(what) :
+                                           Dismiss(what);
+        if (fault.empty())
+            counts_.Add(kind_, rightClick_, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        return fault;
+    }
+
+    // The final close from the menu.
+    bool Close() {
+        const auto [cx, cy] = ClickPoint();
+        return ChooseTop(app_, cx, cy, layout_, ItemClose);
+    }
+
+    // A point of the strip where both menu levels open in full.
+    std::pair<int, int> ClickPoint() {
+        const int lastRow = std::min(StripH - 1, ScreenH - menuBottom_ - Margin - y_);
+        return {x_ + Uniform(0, StripW - 1), y_ + Uniform(0, lastRow)};
+    }
+
+private:
+    void Record(const std::string& kind, bool rightClick) {
+        kind_ = kind;
+        rightClick_ = rightClick;
+    }
+
+    int Uniform(int lo, int hi) { return lo + static_cast<int>(rng_() % static_cast<std::uint32_t>(hi - lo + 1)); }
+
+    std::string ChoosePeriodAt(std::string& what) {
+        // Now and then the period already marked.
+        int seconds = period_;
+        if (Uniform(0, 5) != 0)
+            while (seconds == period_) seconds = Periods[Uniform(0, 11)];
+        const std::string kind = seconds == period_ ? "period, the one marked" :
+                                 seconds < 10       ? "period, one digit" :
+                                                      "period, two digits";
+        what = kind + " " + std::to_string(seconds);
+        const auto [cx, cy] = ClickPoint();
+        if (!ChoosePeriod(app_, cx, cy, layout_, seconds))
+            return "choosing " + std::to_string(seconds) + " s from a menu at " + std::to_string(cx) + "," +
+                   std::to_string(cy) + " failed";
+        period_ = seconds;
+        const std::string title = std::to_string(seconds) + " сек.";
+        if (!WaitFor([&] { return QuickTitle() == title; }, milliseconds(3000)))
+            return "the title is \"" + QuickTitle() + "\", not \"" + title + "\"";
+        Record(kind, true);
+        return {};
+    }
+
+    std::string About(std::string& what) {
+        const int how = aboutTurn_++ % 3;
+        const char* const kinds[] = {"About, closed with Enter", "About, closed with Esc", "About, closed with OK"};
+        what = kinds[how];
+        const auto [cx, cy] = ClickPoint();
+        if (!ChooseTop(app_, cx, cy, layout_, ItemAbout)) return "choosing About failed";
+        std::vector<XWin> boxes;
+        if (!WaitFor([&] { return app_.BoxUp("Information"); }, milliseconds(5000))) return "no About box";
+        boxes = app_.Boxes();
+        if (boxes.size() != 1) return std::to_string(boxes.size()) + " boxes are open";
+        const XWin box = boxes[0];
+        // Keys go to the box once it has the focus.
+        auto focused = [&] {
+            Window f = 0;
+            int revert = 0;
+            XGetInputFocus(Dpy(), &f, &revert);
+            return f != 0 && f != PointerRoot && TopAncestor(f) == TopAncestor(box.id);
+        };
+        switch (how) {
+        case 0:
+        case 1:
+            if (!WaitFor(focused, milliseconds(3000))) return "the About box does not get the focus";
+            Key(how == 0 ? "Return" : "Escape");
+            break;
+        default: {
+            const auto ok = OkButton(box);
+            if (!ok) return "no OK button in the About box";
+            Click(ok->first, ok->second);
+        }
+        }
+        if (!WaitFor([&] { return !app_.BoxUp("Information"); }, milliseconds(5000)))
+            return "the About box did not close";
+        Record(what, true);
+        return {};
+    }
+
+    // The middle of the box's OK button on the screen, looked up from the
+    // Windows side once for each place of the box.
+    std::optional<std::pair<int, int>> OkButton(const XWin& box) {
+        if (okFor_ && okFor_->first == std::make_pair(box.x, box.y)) return okFor_->second;
+        for (const auto& w : ProbeList()) {
+            if (w.cls != "#32770" || !w.visible || w.text != "Information") continue;
+            for (const auto& c : w.children)
+                if (c.cls == "Button" && c.text == "OK") {
+                    const std::pair<int, int> mid{static_cast<int>((c.rect.left + c.rect.right) / 2),
+                                                  static_cast<int>((c.rect.top + c.rect.bottom) / 2)};
+                    okFor_ = std::make_pair(std::make_pair(box.x, box.y), mid);
+                    return mid;
+                }
+        }
+        return std::nullopt;
+    }
+
+    std::string SiteCommand(std::string& what) {
+        what = "site command";
+        const auto [cx, cy] = ClickPoint();
+        if (!ChooseTop(app_, cx, cy, layout_, ItemSite)) return "choosing the site command failed";
+        Record(what, true);
+        return {};
+    }
+
+    std::string Drag(std::string& what) {
+        // Away from the middle of the screen it goes back towards it.
+        const bool home = std::abs(x_ - StripX) > 500 || std::abs(y_ - StripY) > 200;
+        int tx, ty;
+        if (home) {
+            tx = StripX + Uniform(-100, 100);
+            ty = StripY + Uniform(-100, 100);
+        } else {
+            tx = x_ + Uniform(-300, 300);
+            ty = y_ + Uniform(-200, 200);
+        }
+        tx = std::clamp(tx, 150, maxX_);
+        ty = std::clamp(ty, Margin, maxY_);
+        what = std::string(home ? "drag back to the middle" : "drag") + " from " + std::to_string(x_) + "," +
+               std::to_string(y_) + " to " + std::to_string(tx) + "," + std::to_string(ty);
+        const int gx = Uniform(0, StripW - 1), gy = Uniform(0, StripH - 1);
+        const int dx = tx - x_, dy = ty - y_;
+        MoveMouse(x_ + gx, y_ + gy);
+        Button(1, true);
+        constexpr int steps = 8;
+        for (int i = 1; i <= steps; ++i) MoveMouse(x_ + gx + dx * i / steps, y_ + gy + dy * i / steps);
+        // The window manager may take over the move after the last motion:
+        // nudge the pointer until the strip has followed it. It may hold
+        // the strip a few pixels short where an edge meets the edge of
+        // another window (its edge resistance).
+        std::optional<XWin> s;
+        auto near = [&] {
+            s = QuickStrip();
+            return s && std::abs(s->x - tx) <= Resistance && std::abs(s->y - ty) <= Resistance;
+        };
+        bool there = WaitFor(near, milliseconds(150), milliseconds(2));
+        for (int nudge = 0; !there && nudge < 20; ++nudge) {
+            MoveMouse(tx + gx + 1, ty + gy);
+            MoveMouse(tx + gx, ty + gy);
+            there = WaitFor(near, milliseconds(100), milliseconds(2));
+        }
+        Button(1, false);
+        if (!there)
+            return s ? "the strip is at " + std::to_string(s->x) + "," + std::to_string(s->y) + " during the drag"
+                     : "the strip is gone during the drag";
+        // Where it comes to rest after the release.
+        std::pair<int, int> last{s->x, s->y};
+        int same = 0;
+        WaitFor([&] {
+            const auto now = QuickStrip();
+            if (!now) return false;
+            same = std::make_pair(now->x, now->y) == last ? same + 1 : 0;
+            last = {now->x, now->y};
+            return same >= 3;
+        }, milliseconds(3000), milliseconds(10));
+        if (std::abs(last.first - tx) > Resistance || std::abs(last.second - ty) > Resistance)
+            return "the strip came to rest at " + std::to_string(last.first) + "," + std::to_string(last.second);
+        x_ = last.first;
+        y_ = last.second;
+        Record(home ? "left drag back to the middle" : "left drag", false);
+        return {};
+    }
+
+    std::string Middle(std::string& what) {
+        const auto [cx, cy] = ClickPoint();
+        if (Uniform(0, 1) == 0) {
+            what = "middle click";
+            Click(cx, cy, 2);
+        } else {
+            what = "middle drag";
+            MoveMouse(cx, cy);
+            Button(2, true);
+            for (int i = 1; i <= 4; ++i) MoveMouse(cx + 20 * i, cy + 10 * i);
+            Button(2, false);
+        }
+        Record(what, false);
+        return {};
+    }
+
+    std::string Dismiss(std::string& what) {
+        const bool escape = Uniform(0, 1) == 0, sub = Uniform(0, 2) == 0;
+        what = std::string("right click dismissed with ") + (escape ? "Esc" : "a click on the desktop") +
+               (sub ? ", submenu open" : "");
+        const auto [cx, cy] = ClickPoint();
+        Click(cx, cy, 3);
+        auto topAt = [&] {
+            for (const auto& m : app_.Menus())
+                if (m.x == cx && m.y == cy) return true;
+            return false;
+        };
+        if (!WaitFor(topAt, milliseconds(5000))) return "no menu at " + std::to_string(cx) + "," + std::to_string(cy);
+        if (sub) {
+            const auto& t = layout_.top[ItemTrack];
+            Click(cx + static_cast<int>((t.left + t.right) / 2), cy + static_cast<int>((t.top + t.bottom) / 2));
+            if (!WaitFor([&] { return app_.Menus().size() == 2; }, milliseconds(5000))) return "no submenu";
+        }
+        if (escape) {
+            // Esc closes one level at a time.
+            for (std::size_t open = app_.Menus().size(); open > 0; --open) {
+                Key("Escape");
+                if (!WaitFor([&] { return app_.Menus().size() < open; }, milliseconds(3000)))
+                    return "Esc did not close a menu level";
+            }
+        } else {
+            Click(DesktopX, DesktopY);
+            if (!WaitFor([&] { return app_.Menus().empty(); }, milliseconds(3000)))
+                return "a click on the desktop did not close the menu";
+        }
+        Record(what, true);
+        return {};
+    }
+
+    App& app_;
+    const MenuLayout& layout_;
+    std::mt19937 rng_;
+    int x_ = StripX, y_ = StripY;
+    int period_ = 4;
+    int menuRight_ = 0, menuBottom_ = 0, maxX_ = 0, maxY_ = 0;
+    int aboutTurn_ = 0;  // Enter, Esc and OK in turn
+    std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> okFor_;
+    Counts counts_;
+    std::string kind_;
+    bool rightClick_ = false;
+};
+
+std::string Compare(const Image& got, const Image& want, const std::string& name) {
+    if (got == want) return {};
+    return name + " differs (" + got.Save(name + "-program") + ", " + want.Save(name + "-expected") + ")";
+}
+
+class StormTest : public AppTest {};
+
+TEST_F(StormTest, RandomInputLeavesTheProgramWholeAndConsistent) {
+    const auto seed =
+        static_cast<std::uint32_t>(EnvNumber("HALORA_STORM_SEED", static_cast<long>(std::random_device{}())));
+    const long rightClicks = EnvNumber("HALORA_STORM_RIGHT_CLICKS", 500);
+    const auto budget = std::chrono::seconds(EnvNumber("HALORA_STORM_SECONDS", 70));
+    std::cout << "storm seed " << seed << " (HALORA_STORM_SEED=" << seed << " repeats its choices)" << std::endl;
+    RecordProperty("seed", std::to_string(seed));
+
+    // A stand-in for the desktop's opener, first on PATH, that only records.
+    const std::string dir = Session::Get().WorkDir() + "/storm-opener";
+    mkdir(dir.c_str(), 0755);
+    const std::string record = dir + "/opened.txt";
+    std::remove(record.c_str());
+    {
+        std::ofstream s(dir + "/xdg-open");
+        s << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" << record << "'\n";
+    }
+    chmod((dir + "/xdg-open").c_str(), 0755);
+    LaunchOptions o;
+    o.env["PATH"] = dir + ":" + std::getenv("PATH");
+    // No network at all for this run, when the system lets us.
+    if (e2e::Run({"unshare", "-n", "true"}, milliseconds(5000)) == 0) o.wrapper = {"unshare", "-n"};
+    o.timeoutSeconds = 600;
+    Start(o);
+    ASSERT_TRUE(QuickStrip());
+
+    Storm storm(app_, Layout(), seed);
+    std::deque<std::string> recent;
+    auto history = [&] {
+        std::string s;
+        for (const auto& r : recent) s += "\n  " + r;
+        return s;
+    };
+    const auto start = Clock::now();
+    while (storm.Done().RightClicks() < rightClicks && Clock::now() - start < budget) {
+        ASSERT_EQ(storm.Quiet(), "") << "after:" << history();
+        if (storm.Done().Total() % 10 == 9) {
+            ASSERT_EQ(storm.FrameWhole(), "") << "after:" << history();
+        }
+        std::string what;
+        const std::string fault = storm.Step(what);
+        recent.push_back(what);
+        if (recent.size() > 8) recent.pop_front();
+        ASSERT_EQ(fault, "") << "action " << storm.Done().Total() + 1 << ":" << history();
+    }
+    ASSERT_EQ(storm.Quiet(), "") << "after:" << history();
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+    std::cout << "storm: " << storm.Done().Total() << " actions, " << storm.Done().RightClicks()
+              << " of them right clicks, in " << static_cast<double>(took) / 1000 << " s\n"
+              << storm.Done().Text() << std::flush;
+    RecordProperty("actions", storm.Done().Total());
+    RecordProperty("right_clicks", storm.Done().RightClicks());
+    RecordProperty("milliseconds", static_cast<int>(took));
+    EXPECT_GE(storm.Done().RightClicks(), std::min(100L, rightClicks)) << "the storm was too slow to mean much";
+
+    // Alive, with the title of the last period chosen.
+    ASSERT_TRUE(app_.Running());
+    const std::string title = std::to_string(storm.Period()) + " сек.";
+    EXPECT_EQ(QuickTitle(), title);
+
+    // One period marked, the one in the title: the menu looks exactly like a
+    // reference menu with that period marked.
+    {
+        const Reference ref = ReferenceMenu(RefX, RefY, PeriodIndex(storm.Period()));
+        const auto [cx, cy] = storm.ClickPoint();
+        const auto shots = OpenAppMenu(app_, cx, cy, ref.layout);
+        ASSERT_TRUE(shots) << "the menu did not open with its submenu";
+        const std::string tag = "storm-menu-" + std::to_string(storm.Period());
+        EXPECT_EQ(Compare(shots->sub, ref.shots.sub, tag + "-periods"), "")
+            << "the marks are not on " << storm.Period() << " s alone";
+        EXPECT_EQ(Compare(shots->top, ref.shots.top, tag + "-top"), "");
+        ASSERT_TRUE(CloseMenus(AppClass));
+    }
+
+    // The column still breathes, in pictures that the painter makes: white
+    // above, the band's colours from the top row down, the frame whole.
+    {
+        const auto [sx, sy] = storm.At();
+        std::vector<int> tops;
+        const auto end = Clock::now() + milliseconds(1000);
+        while (Clock::now() < end) {
+            Image img;
+            Column c;
+            WaitFor([&] {
+                img = Grab(sx, sy, StripW, StripH);
+                c = ReadColumn(img);
+                return c.frameWhole && c.shaped;
+            }, milliseconds(60), milliseconds(1));
+            ASSERT_TRUE(c.frameWhole && c.shaped)
+                << "a picture the painter never makes (frame " << (c.frameWhole ? "whole" : FrameFault(img))
+                << ", column " << (c.shaped ? "shaped" : "broken") << "): " << img.Save("storm-column");
+            if (tops.empty() || tops.back() != c.top) tops.push_back(c.top);
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+        EXPECT_GE(tops.size(), 2u) << "the column stood still for a second";
+    }
+
+    // The opener was called once per site command, with the address alone.
+    const int sites = storm.Sites();
+    const std::string want = Repeat(std::string("1\n") + Site + "\n", sites);
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(record).size() >= want.size(); }, milliseconds(20000), milliseconds(20)))
+        << "the opener was called for " << sites << " site commands as:\n" << ReadFile(record);
+    // Nothing more comes.
+    EXPECT_FALSE(WaitFor([&] { return ReadFile(record).size() > want.size(); }, milliseconds(500)));
+    EXPECT_EQ(ReadFile(record), want);
+
+    // And it closes from the menu with code 0.
+    ASSERT_TRUE(storm.Close());
+    const auto code = app_.WaitExit(milliseconds(10000));
+    ASSERT_TRUE(code) << "still running after the close command";
+    EXPECT_EQ(*code, 0);
+}
+
+}  // namespace
+}  // namespace e2e
