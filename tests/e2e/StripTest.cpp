@@ -254,6 +254,12 @@ TEST_F(StripTest, RepaintLeavesTheAreaWhiteWithTheFrameWhole) {
     XMoveWindow(Dpy(), frame, StripX, offY);
     XSync(Dpy(), False);
     ASSERT_TRUE(WaitFor([&] { const auto s = app_.FindStrip(); return s && s->y == offY; }, milliseconds(3000)));
+    // Back only once the program itself has seen the move; moved back before
+    // that, Wine repaints the whole strip rather than the part that was off.
+    ASSERT_TRUE(WaitFor([&] {
+        const auto w = FindWin(ProbeList(), "TMainForm");
+        return w && w->rect.top == offY;
+    }, milliseconds(5000), milliseconds(20)));
     XMoveWindow(Dpy(), frame, StripX, StripY);
     XSync(Dpy(), False);
     ASSERT_TRUE(WaitFor([&] { const auto s = app_.FindStrip(); return s && s->y == StripY; }, milliseconds(3000)));
