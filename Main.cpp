@@ -1,7 +1,5 @@
 #include "Main.h"
 
-#include <shellapi.h>
-
 #include <string>
 
 #include "pacer/Cycle.h"
@@ -175,4 +173,17 @@ void TMainForm::N4Click(TObject* /*Sender*/) {
 
 void TMainForm::miSiteClick(TObject* /*Sender*/) {
     ShellExecuteA(nullptr, "open", SiteAddress, nullptr, nullptr, SW_HIDE);
+}
+
+// The shell is loaded, from the system folder only, the first time the site
+// is opened: linked at start it would cost every run about 1 MB of memory
+// for a command most runs never use.
+HINSTANCE TMainForm::ShellExecuteA(HWND Owner, LPCSTR Verb, LPCSTR File, LPCSTR Parameters, LPCSTR Directory,
+                                   INT ShowCommand) {
+    using Function = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
+    static const HMODULE shell = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    using Any = void (*)();  // the one cast a function pointer takes without a warning
+    const auto function =
+        shell ? reinterpret_cast<Function>(reinterpret_cast<Any>(GetProcAddress(shell, "ShellExecuteA"))) : nullptr;
+    return function ? function(Owner, Verb, File, Parameters, Directory, ShowCommand) : nullptr;
 }

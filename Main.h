@@ -47,6 +47,8 @@ public:
 
 private:
     void ReadDesign();
+    static HINSTANCE ShellExecuteA(HWND Owner, LPCSTR Verb, LPCSTR File, LPCSTR Parameters, LPCSTR Directory,
+                                   INT ShowCommand);
 };
 
 extern TMainForm* MainForm;

@@ -29,15 +29,22 @@ void TBrush::SetColor(TColor c) {
     canvas_.ApplyBrush();
 }
 
-TCanvas::TCanvas(HWND window) : window_(window) { Canvases().push_back(this); }
+TCanvas::TCanvas(HWND window)
+    : window_(window), keep_((GetClassLongPtrW(window, GCL_STYLE) & CS_OWNDC) != 0) {
+    Canvases().push_back(this);
+}
 
 TCanvas::~TCanvas() {
-    FreeHandle();
+    Release();
     auto& all = Canvases();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
 
 void TCanvas::FreeHandle() {
+    if (!keep_) Release();
+}
+
+void TCanvas::Release() {
     if (!borrowed_) return;
     penSelection_.reset();
     borrowed_.reset();
@@ -85,6 +92,7 @@ TCanvas::PaintScope::PaintScope(TCanvas& canvas, HDC dc) : canvas_(canvas) {
 TCanvas::PaintScope::~PaintScope() {
     canvas_.penSelection_.reset();
     canvas_.dc_ = nullptr;
+    if (canvas_.borrowed_) canvas_.Prepare(canvas_.borrowed_.get());
 }
 
 }  // namespace forms

@@ -5,8 +5,9 @@
 //
 // Outside a paint request the canvas borrows the window's device context at
 // its first drawing call and gives it back when the current message has been
-// handled. The stock DC pen and brush are used, recoloured, so drawing
-// creates no GDI object at all.
+// handled; a window with a DC of its own (CS_OWNDC) keeps it instead, which
+// spares the system work on every tick. The stock DC pen and brush are used,
+// recoloured, so drawing creates no GDI object at all.
 
 #include <windows.h>
 
@@ -74,7 +75,7 @@ public:
         TCanvas& canvas_;
     };
 
-    // Gives back a borrowed device context, if any.
+    // Gives back a borrowed device context, unless the window keeps its own.
     void FreeHandle();
 
 private:
@@ -85,10 +86,12 @@ private:
     // EOutOfResources when the system cannot give one.
     HDC RequireHandle();
     void Prepare(HDC dc);
+    void Release();
     void ApplyPen();
     void ApplyBrush();
 
     HWND window_;
+    bool keep_;         // the window has a DC of its own
     HDC dc_ = nullptr;  // the DC in use: borrowed_ or a paint request's
     WindowDC borrowed_;
     std::optional<SelectGuard> penSelection_;

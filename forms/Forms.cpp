@@ -65,6 +65,8 @@ TForm::TForm(TComponent* owner, const TFormDesign& design)
     p.style = WS_CLIPSIBLINGS | (design.Borderless ? WS_POPUP : WS_OVERLAPPEDWINDOW);
     p.exStyle = design.StayOnTop ? WS_EX_TOPMOST : 0;
     p.parent = Application ? Application->Handle() : nullptr;
+    // A DC of its own: borrowing it on every tick is then nearly free.
+    p.classStyle = CS_OWNDC;
     CreateHandle(p);
     canvas_.emplace(Handle());
     SetClientHeight(ScaledClientHeight(design));

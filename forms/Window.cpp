@@ -16,6 +16,7 @@ void Window::CreateHandle(const Params& p) {
     if (!GetClassInfoExW(instance, p.className, &wc)) {
         wc = {};
         wc.cbSize = sizeof wc;
+        wc.style = p.classStyle;
         wc.lpfnWndProc = &Window::WndProc;
         wc.hInstance = instance;
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);

@@ -28,6 +28,7 @@ protected:
         HWND parent = nullptr;
         HBRUSH background = nullptr;
         HICON icon = nullptr;
+        UINT classStyle = 0;
     };
     void CreateHandle(const Params& p);
 

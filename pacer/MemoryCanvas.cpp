@@ -42,8 +42,10 @@ void MemoryCanvas::Fill(long long x0, long long y0, long long x1, long long y1, 
     y0 = std::max(y0, 0LL);
     x1 = std::min(x1, static_cast<long long>(width_));
     y1 = std::min(y1, static_cast<long long>(height_));
-    for (long long y = y0; y < y1; ++y)
-        for (long long x = x0; x < x1; ++x) pixels_[static_cast<std::size_t>(y * width_ + x)] = c;
+    if (x0 >= x1 || y0 >= y1) return;
+    const auto w = static_cast<std::size_t>(x1 - x0);
+    Color* row = pixels_.data() + static_cast<std::size_t>(y0 * width_ + x0);
+    for (long long y = y0; y < y1; ++y, row += width_) std::fill_n(row, w, c);
 }
 
 }  // namespace pacer

@@ -107,6 +107,9 @@ int wmain(int argc, wchar_t** argv) {
     const auto items = PeriodItems();
     const HANDLE self = GetCurrentProcess();
 
+    // The first tick borrows the strip's own DC, which it then keeps.
+    SendMessageW(timer, WM_TIMER, 1, 0);
+    replay.Tick();
     const long handles0 = forms::hooks::LiveHandles();
     const DWORD gdi0 = GetGuiResources(self, GR_GDIOBJECTS), user0 = GetGuiResources(self, GR_USEROBJECTS);
     Memory warm{};
