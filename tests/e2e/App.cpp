@@ -1,11 +1,38 @@
 #include "App.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <cstdio>
+#include <cstdlib>
 
 namespace e2e {
+
+OpenerStub::OpenerStub(const std::string& name)
+    : dir_(Session::Get().WorkDir() + "/" + name), record_(dir_ + "/opened.txt") {
+    mkdir(dir_.c_str(), 0755);
+    std::remove(record_.c_str());
+    {
+        std::ofstream s(dir_ + "/xdg-open");
+        s << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" << record_ << "'\n";
+    }
+    chmod((dir_ + "/xdg-open").c_str(), 0755);
+}
+
+void OpenerStub::Apply(LaunchOptions& o) const {
+    o.env["PATH"] = dir_ + ":" + std::getenv("PATH");
+    if (e2e::Run({"unshare", "-n", "true"}, milliseconds(5000)) == 0) o.wrapper = {"unshare", "-n"};
+}
+
+std::string OpenerStub::Calls() const {
+    std::ifstream f(record_);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
 
 const char* const AppClass = "halora.exe";
 namespace {

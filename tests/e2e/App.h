@@ -28,6 +28,20 @@ struct LaunchOptions {
     int timeoutSeconds = 120;
 };
 
+// A stand-in for the desktop's URL opener, first on PATH for the program,
+// that only records the arguments it is handed; the program runs with no
+// network at all when the system lets us.
+class OpenerStub {
+public:
+    explicit OpenerStub(const std::string& name);
+    void Apply(LaunchOptions& o) const;
+    // Every call so far: the number of arguments, then each, a line each.
+    std::string Calls() const;
+
+private:
+    std::string dir_, record_;
+};
+
 class App {
 public:
     ~App() { Stop(); }

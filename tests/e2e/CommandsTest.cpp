@@ -99,37 +99,18 @@ INSTANTIATE_TEST_SUITE_P(CloseBy, AboutTest, ::testing::Values(CloseBy::Enter, C
                              }
                          });
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 TEST_F(CommandsTest, SiteCommandHandsTheAddressToTheShell) {
-    // A stand-in for the desktop's opener, first on PATH, that only records.
-    const std::string dir = Session::Get().WorkDir() + "/opener";
-    mkdir(dir.c_str(), 0755);
-    const std::string record = dir + "/opened.txt";
-    std::remove(record.c_str());
-    {
-        std::ofstream s(dir + "/xdg-open");
-        s << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" << record << "'\n";
-    }
-    chmod((dir + "/xdg-open").c_str(), 0755);
-
+    const OpenerStub opener("opener");
     LaunchOptions o;
-    o.env["PATH"] = dir + ":" + std::getenv("PATH");
-    // No network at all for this run, when the system lets us.
-    if (e2e::Run({"unshare", "-n", "true"}, milliseconds(5000)) == 0) o.wrapper = {"unshare", "-n"};
+    opener.Apply(o);
     Start(o);
     ASSERT_TRUE(ChooseTop(app_, MenuX, MenuY, Layout(), ItemSite));
-    EXPECT_TRUE(WaitFor([&] { return !ReadFile(record).empty(); }, milliseconds(15000), milliseconds(20)))
+    EXPECT_TRUE(WaitFor([&] { return !opener.Calls().empty(); }, milliseconds(15000), milliseconds(20)))
         << "nothing was handed to xdg-open";
     // One argument, the address.
     // Wine's shell hands the address on in its canonical form, with the
     // root path.
-    EXPECT_EQ(ReadFile(record), "1\nhttps://kolmeta.ru/\n");
+    EXPECT_EQ(opener.Calls(), "1\nhttps://kolmeta.ru/\n");
     EXPECT_TRUE(app_.Running());
     EXPECT_EQ(FrameFault(app_.GrabStrip()), "");
 }

@@ -39,13 +39,6 @@ constexpr int DesktopX = 40, DesktopY = 1040;
 constexpr int RefX = 300, RefY = 200;
 const char* const Site = "https://kolmeta.ru/";
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 long EnvNumber(const char* name, long fallback) {
     const char* v = std::getenv(name);
     return v && *v ? std::strtol(v, nullptr, 10) : fallback;
@@ -416,20 +409,9 @@ TEST_F(StormTest, RandomInputLeavesTheProgramWholeAndConsistent) {
     std::cout << "storm seed " << seed << " (HALORA_STORM_SEED=" << seed << " repeats its choices)" << std::endl;
     RecordProperty("seed", std::to_string(seed));
 
-    // A stand-in for the desktop's opener, first on PATH, that only records.
-    const std::string dir = Session::Get().WorkDir() + "/storm-opener";
-    mkdir(dir.c_str(), 0755);
-    const std::string record = dir + "/opened.txt";
-    std::remove(record.c_str());
-    {
-        std::ofstream s(dir + "/xdg-open");
-        s << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" << record << "'\n";
-    }
-    chmod((dir + "/xdg-open").c_str(), 0755);
+    const OpenerStub opener("storm-opener");
     LaunchOptions o;
-    o.env["PATH"] = dir + ":" + std::getenv("PATH");
-    // No network at all for this run, when the system lets us.
-    if (e2e::Run({"unshare", "-n", "true"}, milliseconds(5000)) == 0) o.wrapper = {"unshare", "-n"};
+    opener.Apply(o);
     o.timeoutSeconds = 600;
     Start(o);
     ASSERT_TRUE(QuickStrip());
@@ -508,11 +490,11 @@ TEST_F(StormTest, RandomInputLeavesTheProgramWholeAndConsistent) {
     // The opener was called once per site command, with the address alone.
     const int sites = storm.Sites();
     const std::string want = Repeat(std::string("1\n") + Site + "\n", sites);
-    EXPECT_TRUE(WaitFor([&] { return ReadFile(record).size() >= want.size(); }, milliseconds(20000), milliseconds(20)))
-        << "the opener was called for " << sites << " site commands as:\n" << ReadFile(record);
+    EXPECT_TRUE(WaitFor([&] { return opener.Calls().size() >= want.size(); }, milliseconds(20000), milliseconds(20)))
+        << "the opener was called for " << sites << " site commands as:\n" << opener.Calls();
     // Nothing more comes.
-    EXPECT_FALSE(WaitFor([&] { return ReadFile(record).size() > want.size(); }, milliseconds(500)));
-    EXPECT_EQ(ReadFile(record), want);
+    EXPECT_FALSE(WaitFor([&] { return opener.Calls().size() > want.size(); }, milliseconds(500)));
+    EXPECT_EQ(opener.Calls(), want);
 
     // And it closes from the menu with code 0.
     ASSERT_TRUE(storm.Close());
