@@ -1,0 +1,284 @@
+#include "MainForm.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "Cycle.h"
+#include "Painter.h"
+#include "TickSource.h"
+
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the picture is shown as RGBX bytes");
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+constexpr int StripWidth = 14, DesignHeight = 400;
+
+// The maker's home page; the menu shows its host name.
+constexpr char SiteAddress[] = "https://kolmeta.ru";
+
+const char AboutText[] =
+    "Программа \"Halora\"\n"
+    "Все права защищены © Kolmeta, 2026.\n"
+    "Автор: команда Kolmeta.";
+
+// The breath in progress: Level and Phase, one pair for the window.
+pacer::Cycle Breath;
+
+QString TitleFor(int period) { return QString::number(period) + QString::fromUtf8(" сек."); }
+
+#ifdef HALORA_TEST_HOOKS
+// HALORA_FAIL_TIMER=N: the N-th start of the timer fails (test build only).
+bool FailTimerStart() {
+    static int left = [] {
+        const char* n = std::getenv("HALORA_FAIL_TIMER");
+        return n ? std::atoi(n) : 0;
+    }();
+    return left > 0 && --left == 0;
+}
+#else
+constexpr bool FailTimerStart() { return false; }
+#endif
+
+// The pacer's view of the strip's timer.
+class TimerTicks final : public pacer::TickSource {
+public:
+    explicit TimerTicks(QTimer& timer) : timer_(timer) {}
+    std::uint32_t Interval() const override { return static_cast<std::uint32_t>(timer_.interval()); }
+    bool Enabled() const override { return timer_.isActive(); }
+    void SetEnabled(bool on) override {
+        if (on == timer_.isActive()) return;
+        if (!on) {
+            timer_.stop();
+            return;
+        }
+        if (!FailTimerStart()) timer_.start();
+        if (!timer_.isActive()) throw std::runtime_error("Not enough timers available");
+    }
+
+private:
+    QTimer& timer_;
+};
+
+// Gives each caption without a "&" of its own the first digit or Latin
+// letter that no other item of its menu has taken.
+QString WithAutoHotkey(const QString& caption, QString& taken) {
+    if (caption.contains(QLatin1Char('&'))) return caption;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        const QChar c = caption[i];
+        const bool latin = c.unicode() < 0x80 && c.isLetterOrNumber();
+        if (!latin || taken.contains(c.toUpper())) continue;
+        taken += c.toUpper();
+        return caption.left(i) + QLatin1Char('&') + caption.mid(i);
+    }
+    return caption;
+}
+
+QString TakenHotkeys(const QMenu& menu) {
+    QString taken;
+    for (const QAction* a : menu.actions()) {
+        const QString text = a->text();
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        if (amp >= 0 && amp + 1 < text.size()) taken += text[amp + 1].toUpper();
+    }
+    return taken;
+}
+
+}  // namespace
+
+int ClientHeightFor(double dpi) {
+    if (dpi >= 95 && dpi <= 103) return DesignHeight;
+    return static_cast<int>(std::lround(DesignHeight * dpi / 96));
+}
+
+QString ErrorText(const QString& message) {
+    if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
+    return message;
+}
+
+void ShowException(const std::exception* e) {
+    const QString caption = MainForm ? MainForm->windowTitle() : QStringLiteral("Halora");
+    const QString text = ErrorText(e ? QString::fromUtf8(e->what()) : QString());
+    QWidget* owner = MainForm && MainForm->isVisible() ? MainForm : nullptr;
+    QMessageBox::critical(owner, caption, text);
+}
+
+TMainForm::TMainForm()
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      picture_(StripWidth, ClientHeightFor(QGuiApplication::primaryScreen()->logicalDotsPerInchY())),
+      shown_(StripWidth) {
+    MainForm = this;
+    ReadDesign();
+    Period = 4;
+    setWindowTitle(TitleFor(Period));
+    setFixedSize(StripWidth, picture_.ClientHeight());
+}
+
+TMainForm::~TMainForm() {
+    if (MainForm == this) MainForm = nullptr;
+}
+
+// Components, their settings and the bindings of the handlers.
+void TMainForm::ReadDesign() {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+
+    Timer1 = new QTimer(this);
+    Timer1->setTimerType(Qt::PreciseTimer);
+    Timer1->setInterval(50);
+    connect(Timer1, &QTimer::timeout, this, [this] { Guarded([this] { Timer1Timer(); }); });
+    TimerTicks(*Timer1).SetEnabled(true);
+
+    PopupMenu1 = new QMenu(this);
+    auto item = [this](QMenu* parent, const char* caption, void (TMainForm::*onClick)()) {
+        QAction* a = parent->addAction(QString::fromUtf8(caption));
+        connect(a, &QAction::triggered, this, [this, onClick] { Guarded([this, onClick] { (this->*onClick)(); }); });
+        return a;
+    };
+    periods_ = new QActionGroup(this);
+    periods_->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    auto period = [this](int seconds, const char* caption) {
+        QAction* a = miTrack->addAction(QString::fromUtf8(caption));
+        a->setData(seconds);
+        a->setCheckable(true);
+        periods_->addAction(a);
+        connect(a, &QAction::triggered, this, [this, a] { Guarded([this, a] { miP4Click(a); }); });
+        return a;
+    };
+    miTrack = PopupMenu1->addMenu(QString::fromUtf8("&Установить период"));
+    miP4 = period(4, "  4 c");
+    miP5 = period(5, "  5 c");
+    miP6 = period(6, "  6 c");
+    N71 = period(7, "  7 c");
+    N81 = period(8, "  8 c");
+    N91 = period(9, "  9 c");
+    N101 = period(10, "10 c");
+    N121 = period(12, "12 c");
+    N141 = period(14, "14 c");
+    N161 = period(16, "16 c");
+    N181 = period(18, "18 c");
+    N201 = period(20, "20 c");
+    miP4->setChecked(true);
+    N2 = PopupMenu1->addSeparator();
+    N1 = item(PopupMenu1, "&Закрыть тренажёр", &TMainForm::N1Click);
+    N3 = PopupMenu1->addSeparator();
+    N4 = item(PopupMenu1, "&О программе", &TMainForm::N4Click);
+    const QString host = QUrl(QString::fromLatin1(SiteAddress)).host();
+    miSite = item(PopupMenu1, "", &TMainForm::miSiteClick);
+    miSite->setText(QString::fromUtf8("Открыть &") + host);
+
+    QString taken = TakenHotkeys(*miTrack);
+    for (QAction* a : miTrack->actions()) a->setText(WithAutoHotkey(a->text(), taken));
+}
+
+void TMainForm::ShowFirst() {
+    Guarded([this] { FormShow(); });
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    move(screen.x() + (screen.width() - width()) / 2, screen.y() + std::max(0, (screen.height() - height()) / 2));
+    show();
+}
+
+void TMainForm::Timer1Timer() {
+    TimerTicks ticks(*Timer1);
+    Breath.Tick(ticks, Period, [this](double level) { BandPaint(level); });
+}
+
+void TMainForm::Begin() {
+    TimerTicks ticks(*Timer1);
+    Breath.Begin(ticks);
+}
+
+void TMainForm::FormShow() {
+    pacer::PaintFrame(picture_);
+    Begin();
+}
+
+void TMainForm::BandPaint(double Level) {
+    pacer::BandPaint(picture_, Level, Breath.Phase());
+    ShowChanges();
+}
+
+void TMainForm::PaintFrame() {
+    pacer::PaintFrame(picture_);
+    ShowChanges();
+}
+
+// Asks for a repaint of the rows that differ from what the screen has.
+void TMainForm::ShowChanges() {
+    const halora::RowSpan rows = shown_.Take(picture_.Pixels());
+    if (!rows.Empty()) update(0, rows.First, width(), rows.End - rows.First);
+}
+
+// A repaint shows the picture: the column survives it.
+void TMainForm::FormPaint(const QRect& Area) {
+    const auto* bytes = reinterpret_cast<const uchar*>(picture_.Pixels().data());
+    const QImage image(bytes, picture_.ClientWidth(), picture_.ClientHeight(),
+                       static_cast<qsizetype>(picture_.ClientWidth()) * 4, QImage::Format_RGBX8888);
+    QPainter painter(this);
+    painter.drawImage(Area, image, Area);
+}
+
+void TMainForm::FormMouseDown(Qt::MouseButton Button) {
+    if (Button != Qt::LeftButton) return;
+    // The window manager moves the strip as if by its caption.
+    if (QWindow* w = windowHandle()) w->startSystemMove();
+}
+
+void TMainForm::miP4Click(QAction* Sender) {
+    Period = Sender->data().toInt();
+    setWindowTitle(TitleFor(Period));
+    Sender->setChecked(true);
+}
+
+void TMainForm::N1Click() { QApplication::quit(); }
+
+void TMainForm::N4Click() {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), QString::fromUtf8(AboutText),
+                    QMessageBox::Ok, this);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+}
+
+void TMainForm::miSiteClick() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(SiteAddress))); }
+
+void TMainForm::paintEvent(QPaintEvent* e) {
+    const QRect area = e->rect();
+    Guarded([&] { FormPaint(area); });
+}
+
+void TMainForm::mousePressEvent(QMouseEvent* e) {
+    const Qt::MouseButton button = e->button();
+    Guarded([&] { FormMouseDown(button); });
+}
+
+// The menu opens where the right button is released, with its corner at the
+// pointer; from the keyboard's menu key, at the strip's top-left corner.
+void TMainForm::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::RightButton) Popup(e->globalPosition().toPoint());
+}
+
+void TMainForm::contextMenuEvent(QContextMenuEvent* e) {
+    if (e->reason() == QContextMenuEvent::Keyboard) Popup(mapToGlobal(QPoint(0, 0)));
+}
+
+void TMainForm::Popup(const QPoint& at) { PopupMenu1->exec(at); }
+
+void TMainForm::closeEvent(QCloseEvent*) { QApplication::quit(); }

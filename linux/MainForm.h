@@ -1,0 +1,103 @@
+#pragma once
+// The strip on Linux: Halora's one window, its menu and its handlers, on Qt
+// Widgets around the same pacer as the Windows program.
+
+#include <QWidget>
+
+#include "MemoryCanvas.h"
+#include "ShownRows.h"
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QTimer;
+
+class TMainForm final : public QWidget {
+public:
+    TMainForm();
+    ~TMainForm() override;
+
+    // Shows the strip the first time: the breath starts, and the strip is
+    // centred on the primary screen.
+    void ShowFirst();
+
+    QTimer* Timer1;
+    QMenu* PopupMenu1;
+    QAction* N1;
+    QMenu* miTrack;
+    QAction* N2;
+    QAction* miP4;
+    QAction* miP5;
+    QAction* miP6;
+    QAction* N71;
+    QAction* N81;
+    QAction* N91;
+    QAction* N101;
+    QAction* N121;
+    QAction* N141;
+    QAction* N161;
+    QAction* N181;
+    QAction* N201;
+    QAction* miSite;
+    QAction* N3;
+    QAction* N4;
+    int Period;
+
+    void Timer1Timer();
+    void Begin();
+    void FormShow();
+    void N1Click();
+    void BandPaint(double Level);
+    void miP4Click(QAction* Sender);
+    void miSiteClick();
+    void N4Click();
+    void FormMouseDown(Qt::MouseButton Button);
+    void FormPaint(const QRect& Area);
+
+    void PaintFrame();
+
+    // The picture of the client area, as the pacer painted it.
+    const pacer::MemoryCanvas& Picture() const { return picture_; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void ReadDesign();
+    void Popup(const QPoint& at);
+    void ShowChanges();
+
+    QActionGroup* periods_ = nullptr;
+    pacer::MemoryCanvas picture_;
+    halora::ShownRows shown_;
+};
+
+// The client height for a screen of `dpi` logical dots per inch: 400 from 95
+// to 103, else scaled with the resolution.
+int ClientHeightFor(double dpi);
+
+// What the error box says for an exception's message: a full stop is added
+// when the message ends in a character after '.'.
+QString ErrorText(const QString& message);
+
+// Shows an exception in the error box, captioned with the title.
+void ShowException(const std::exception* e);
+
+// Runs `handler`; an exception that escapes it goes to the error box and the
+// program goes on.
+template <class F>
+void Guarded(F&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        ShowException(&e);
+    } catch (...) {
+        ShowException(nullptr);
+    }
+}
+
+extern TMainForm* MainForm;
