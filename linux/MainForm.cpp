@@ -111,11 +111,24 @@ QString ErrorText(const QString& message) {
     return message;
 }
 
+// The title as the taskbar shows it; the program's name until it is set.
+static QString ApplicationTitle() {
+    const QString title = MainForm ? MainForm->windowTitle() : QString();
+    return title.isEmpty() ? QStringLiteral("Halora") : title;
+}
+
+// A modal box with one OK button, which Enter and Esc also press.
+static void MessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text, QWidget* owner) {
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+}
+
 void ShowException(const std::exception* e) {
-    const QString caption = MainForm ? MainForm->windowTitle() : QStringLiteral("Halora");
-    const QString text = ErrorText(e ? QString::fromUtf8(e->what()) : QString());
     QWidget* owner = MainForm && MainForm->isVisible() ? MainForm : nullptr;
-    QMessageBox::critical(owner, caption, text);
+    MessageBox(QMessageBox::Critical, ApplicationTitle(), ErrorText(e ? QString::fromUtf8(e->what()) : QString()),
+               owner);
 }
 
 TMainForm::TMainForm()
@@ -250,11 +263,7 @@ void TMainForm::miP4Click(QAction* Sender) {
 void TMainForm::N1Click() { QApplication::quit(); }
 
 void TMainForm::N4Click() {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), QString::fromUtf8(AboutText),
-                    QMessageBox::Ok, this);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
-    box.exec();
+    MessageBox(QMessageBox::Information, QStringLiteral("Information"), QString::fromUtf8(AboutText), this);
 }
 
 void TMainForm::miSiteClick() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(SiteAddress))); }

@@ -19,9 +19,11 @@ int main(int argc, char** argv) {
         form = std::make_unique<TMainForm>();
         form->ShowFirst();
     } catch (const std::exception& e) {
+        MainForm = nullptr;  // a window whose construction failed is gone
         ShowException(&e);
         return 0;
     } catch (...) {
+        MainForm = nullptr;
         ShowException(nullptr);
         return 0;
     }

@@ -34,9 +34,9 @@ std::string OpenerStub::Calls() const {
     return ss.str();
 }
 
-const char* const AppClass = "halora.exe";
+const char* const AppClass = Target().appClass;
 namespace {
-const char* const ProbeClass = "probe.exe";
+const char* const ProbeClass = Target().referenceClass;
 }
 
 // ---- the program ------------------------------------------------------------------
@@ -44,18 +44,24 @@ const char* const ProbeClass = "probe.exe";
 void App::Launch(const LaunchOptions& o) {
     Stop();
     const auto& s = Session::Get();
-    const std::string exe = s.WinBuildDir() + (o.testhooks ? "/testhooks/Halora.exe" : "/Halora.exe");
     std::vector<std::string> argv = o.wrapper;
-    argv.insert(argv.end(), {"timeout", std::to_string(o.timeoutSeconds), "wine"});
-    if (o.show >= 0) {
-        // The probe starts it as a launcher does, with this show command,
-        // and hands its exit code on.
-        std::string path = "Z:" + exe;
-        for (auto& c : path)
-            if (c == '/') c = '\\';
-        argv.insert(argv.end(), {s.Probe(), "run", std::to_string(o.show), path});
+    argv.insert(argv.end(), {"timeout", std::to_string(o.timeoutSeconds)});
+    if (OnLinux()) {
+        if (o.show >= 0) throw std::invalid_argument("show commands are the Windows launcher's");
+        argv.push_back(s.BuildDir() + (o.testhooks ? "/halora-testhooks" : "/halora"));
     } else {
-        argv.push_back(exe);
+        const std::string exe = s.BuildDir() + (o.testhooks ? "/testhooks/Halora.exe" : "/Halora.exe");
+        argv.push_back("wine");
+        if (o.show >= 0) {
+            // The probe starts it as a launcher does, with this show command,
+            // and hands its exit code on.
+            std::string path = "Z:" + exe;
+            for (auto& c : path)
+                if (c == '/') c = '\\';
+            argv.insert(argv.end(), {s.Probe(), "run", std::to_string(o.show), path});
+        } else {
+            argv.push_back(exe);
+        }
     }
     proc_ = Process::Start(argv, o.env, s.WorkDir() + "/halora.log");
 }
@@ -86,7 +92,12 @@ std::optional<XWin> App::WaitStrip(milliseconds timeout) const {
 std::optional<Window> App::TitleWindow() const {
     const auto strip = FindStrip();
     if (!strip) return std::nullopt;
-    return TransientFor(strip->id);
+    return TitleWindowOf(strip->id);
+}
+
+std::optional<Window> TitleWindowOf(Window strip) {
+    if (Target().titleOnStrip) return strip;
+    return TransientFor(strip);
 }
 
 std::string App::Title() const {
@@ -260,8 +271,7 @@ Reference ReferenceMenu(int x, int y, int checked) {
     const std::string out = s.WorkDir() + "/reference-menu.txt";
     std::ofstream(out, std::ios::trunc).close();
     MoveMouse(x, y);
-    std::vector<std::string> argv = {"timeout", "60", "wine", s.Probe(), "menu", std::to_string(x), std::to_string(y),
-                                     std::to_string(checked)};
+    std::vector<std::string> argv = s.ProbeCommand({"menu", std::to_string(x), std::to_string(y), std::to_string(checked)});
     argv.insert(argv.end(), TopCaptions.begin(), TopCaptions.end());
     argv.push_back("/");
     argv.insert(argv.end(), PeriodCaptions.begin(), PeriodCaptions.end());
@@ -345,6 +355,102 @@ bool ChoosePeriod(App& app, int x, int y, const MenuLayout& layout, int seconds)
     Click(x + static_cast<int>(m.left), y + static_cast<int>(m.top));
     (void)app;
     return WaitFor([&] { return MenusOf(AppClass).empty(); }, milliseconds(5000), milliseconds(10));
+}
+
+// ---- message boxes ---------------------------------------------------------------------
+
+const char* const AboutText = "Программа \"Halora\"\nВсе права защищены © Kolmeta, 2026.\nАвтор: команда Kolmeta.";
+
+namespace {
+
+// The box from the Win32 side: a dialog with `caption`.
+std::optional<WinInfo> Win32Box(const std::string& caption) {
+    for (const auto& w : ProbeList())
+        if (w.cls == "#32770" && w.visible && w.text == caption) return w;
+    return std::nullopt;
+}
+
+struct ReferenceBox {
+    Image picture;
+    WinRect ok;  // relative to the box's client area
+};
+
+// The probe's box for `spec`, shown once a run, its picture taken and closed.
+const ReferenceBox& BoxReference(const BoxSpec& spec) {
+    static std::map<std::string, ReferenceBox> cache;
+    const std::string key = spec.icon + "\n" + spec.caption + "\n" + spec.text;
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    const auto& s = Session::Get();
+    const std::string out = s.WorkDir() + "/reference-box.txt";
+    std::ofstream(out, std::ios::trunc).close();
+    Process probe = Process::Start(s.ProbeCommand({"box", spec.icon, spec.caption, spec.text}), {}, out);
+    auto read = [&] {
+        std::ifstream f(out);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    };
+    if (!WaitFor([&] { return read().find("READY") != std::string::npos; }, milliseconds(30000), milliseconds(10)))
+        throw std::runtime_error("the reference box did not open: " + read());
+    WinRect box, ok;
+    const std::string text = read();
+    std::sscanf(text.c_str() + text.find("BOX rect="), "BOX rect=%ld,%ld,%ld,%ld", &box.left, &box.top, &box.right,
+                &box.bottom);
+    std::sscanf(text.c_str() + text.find("BUTTON rect="), "BUTTON rect=%ld,%ld,%ld,%ld", &ok.left, &ok.top,
+                &ok.right, &ok.bottom);
+    ReferenceBox ref;
+    ref.ok = {ok.left - box.left, ok.top - box.top, ok.right - box.left, ok.bottom - box.top};
+    MoveMouse(5, 5);
+    XWin w;
+    w.x = static_cast<int>(box.left), w.y = static_cast<int>(box.top);
+    w.width = static_cast<int>(box.Width()), w.height = static_cast<int>(box.Height());
+    auto picture = Settled(w);
+    Key("Escape");
+    if (!probe.Wait(milliseconds(10000))) throw std::runtime_error("the reference box did not close");
+    if (!picture) throw std::runtime_error("the reference box did not settle");
+    ref.picture = std::move(*picture);
+    return cache.emplace(key, std::move(ref)).first->second;
+}
+
+}  // namespace
+
+std::string CheckBox(const XWin& box, const BoxSpec& spec) {
+    if (const std::string caption = Utf8Property(box.id, "_NET_WM_NAME"); caption != spec.caption)
+        return "the box is captioned \"" + caption + "\", not \"" + spec.caption + "\"";
+    if (OnWindows()) {
+        const auto w = Win32Box(spec.caption);
+        if (!w) return "the box \"" + spec.caption + "\" is not a message box";
+        std::vector<std::string> statics, buttons;
+        for (const auto& c : w->children) {
+            if (c.cls == "Static" && !c.text.empty()) statics.push_back(c.text);
+            if (c.cls == "Button") buttons.push_back(c.text);
+        }
+        if (statics != std::vector<std::string>{spec.text}) return "the box's text is not the expected one";
+        if (buttons != std::vector<std::string>{"OK"}) return "the box's buttons are not one OK";
+        return {};
+    }
+    const ReferenceBox& ref = BoxReference(spec);
+    MoveMouse(5, 5);
+    const auto got = Settled(box);
+    if (!got) return "the box does not settle";
+    if (*got == ref.picture) return {};
+    return "the box differs from the reference (" + got->Save("box-program") + ", " + ref.picture.Save("box-expected") +
+           ")";
+}
+
+std::optional<std::pair<int, int>> OkButton(const XWin& box, const BoxSpec& spec) {
+    if (OnWindows()) {
+        const auto w = Win32Box(spec.caption);
+        if (!w) return std::nullopt;
+        for (const auto& c : w->children)
+            if (c.cls == "Button" && c.text == "OK")
+                return std::make_pair(static_cast<int>((c.rect.left + c.rect.right) / 2),
+                                      static_cast<int>((c.rect.top + c.rect.bottom) / 2));
+        return std::nullopt;
+    }
+    const WinRect ok = BoxReference(spec).ok;
+    return std::make_pair(box.x + static_cast<int>((ok.left + ok.right) / 2),
+                          box.y + static_cast<int>((ok.top + ok.bottom) / 2));
 }
 
 std::string Center(const WinRect& r) {

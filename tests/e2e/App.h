@@ -55,7 +55,7 @@ public:
     std::optional<XWin> FindStrip() const;
     // Waits for the strip to be on the screen with its frame drawn.
     std::optional<XWin> WaitStrip(milliseconds timeout = milliseconds(20000)) const;
-    // The window that carries the title: the one the strip is transient for.
+    // The window that carries the title and the taskbar entry.
     std::optional<Window> TitleWindow() const;
     std::string Title() const;
     // The program's viewable override-redirect windows other than the strip
@@ -72,6 +72,27 @@ public:
 private:
     Process proc_;
 };
+
+// The window that carries the title of the program whose strip is `strip`:
+// the strip itself, or on Windows the owner it is transient for.
+std::optional<Window> TitleWindowOf(Window strip);
+
+// ---- message boxes --------------------------------------------------------------
+
+extern const char* const AboutText;
+
+struct BoxSpec {
+    std::string icon;  // "information" or "critical"
+    std::string caption, text;
+};
+
+// The program's box `box` (as App::Boxes finds it) against what `spec` says:
+// "" when it shows that caption, icon, text and one OK button, else what
+// differs. On Windows the texts are read from the Win32 side; on Linux the
+// picture is compared with the probe's own box.
+std::string CheckBox(const XWin& box, const BoxSpec& spec);
+// The middle of the OK button of the program's box `box` on the screen.
+std::optional<std::pair<int, int>> OkButton(const XWin& box, const BoxSpec& spec);
 
 // ---- the column -----------------------------------------------------------------
 

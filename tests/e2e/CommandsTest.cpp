@@ -18,47 +18,43 @@ namespace {
 constexpr int MenuX = StripX + 7, MenuY = StripY + 60;
 constexpr std::uint32_t WS_EX_TOPMOST = 0x8;
 
-const char* const AboutText = "Программа \"Halora\"\nВсе права защищены © Kolmeta, 2026.\nАвтор: команда Kolmeta.";
-
-// The program's message box with `caption`, from the Windows side.
-std::optional<WinInfo> Box(const std::string& caption) {
-    for (const auto& w : ProbeList())
-        if (w.cls == "#32770" && w.visible && w.text == caption) return w;
-    return std::nullopt;
-}
-
-std::vector<std::string> ChildTexts(const WinInfo& w, const std::string& cls) {
-    std::vector<std::string> out;
-    for (const auto& c : w.children)
-        if (c.cls == cls && !c.text.empty()) out.push_back(c.text);
-    return out;
-}
+const BoxSpec About{"information", "Information", AboutText};
 
 class CommandsTest : public AppTest {};
 
 enum class CloseBy { Enter, Escape, OkButton };
 
-class AboutTest : public CommandsTest, public ::testing::WithParamInterface<CloseBy> {};
+class AboutTest : public CommandsTest, public ::testing::WithParamInterface<CloseBy> {
+protected:
+    // Whether the strip takes the mouse: a right click on it opens the menu.
+    bool StripTakesInput() {
+        Click(StripX + 7, StripY + 30, 3);
+        const bool menu = WaitFor([&] { return !app_.Menus().empty(); }, milliseconds(1000), milliseconds(10));
+        CloseMenus(AppClass);
+        return menu;
+    }
+};
 
-TEST_P(AboutTest, ShowsTheAboutBoxAndTakesTheStripOutOfTheTopLayerWhileOpen) {
+TEST_P(AboutTest, ShowsTheAboutBoxAboveTheStripWhichTakesNoInputWhileOpen) {
     Start();
     ASSERT_TRUE(ChooseTop(app_, MenuX, MenuY, Layout(), ItemAbout));
     ASSERT_TRUE(WaitFor([&] { return app_.BoxUp("Information"); }, milliseconds(5000)))
         << "no box captioned \"Information\"";
-    const auto box = Box("Information");
-    ASSERT_TRUE(box);
-    EXPECT_EQ(ChildTexts(*box, "Static"), std::vector<std::string>{AboutText});
-    EXPECT_EQ(ChildTexts(*box, "Button"), std::vector<std::string>{"OK"});
+    const auto boxes = app_.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(CheckBox(boxes[0], About), "");
 
     // The strip takes no input, and the box, centred on the screen, covers
     // it where they meet. (Wine keeps WS_EX_TOPMOST on the strip, whose
     // owner is not topmost, even when the program takes it out of the
     // topmost layer; what shows is that the box is above it.)
-    const auto form = FindWin(ProbeList(), "TMainForm");
-    ASSERT_TRUE(form);
-    EXPECT_FALSE(form->enabled) << "the strip takes input while the About box is open";
-    const auto boxes = app_.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
+    if (Target().win32Side) {
+        const auto form = FindWin(ProbeList(), "TMainForm");
+        ASSERT_TRUE(form);
+        EXPECT_FALSE(form->enabled) << "the strip takes input while the About box is open";
+    } else {
+        EXPECT_FALSE(StripTakesInput()) << "the strip opened its menu while the About box was open";
+    }
     const auto frame = Describe(TopAncestor(boxes[0].id));
     ASSERT_TRUE(frame);
     const int from = std::max(frame->y, StripY) + 2, to = std::min(frame->y + frame->height, StripY + StripH) - 2;
@@ -74,19 +70,27 @@ TEST_P(AboutTest, ShowsTheAboutBoxAndTakesTheStripOutOfTheTopLayerWhileOpen) {
     switch (GetParam()) {
     case CloseBy::Enter: Key("Return"); break;
     case CloseBy::Escape: Key("Escape"); break;
-    case CloseBy::OkButton:
-        for (const auto& c : box->children)
-            if (c.cls == "Button" && c.text == "OK")
-                Click(static_cast<int>((c.rect.left + c.rect.right) / 2), static_cast<int>((c.rect.top + c.rect.bottom) / 2));
+    case CloseBy::OkButton: {
+        const auto ok = OkButton(boxes[0], About);
+        ASSERT_TRUE(ok) << "no OK button";
+        Click(ok->first, ok->second);
         break;
+    }
     }
     ASSERT_TRUE(WaitFor([&] { return !app_.BoxUp("Information"); }, milliseconds(5000)))
         << "the About box did not close";
-    std::optional<WinInfo> after;
-    EXPECT_TRUE(WaitFor([&] {
-        after = FindWin(ProbeList(), "TMainForm");
-        return after && (after->exstyle & WS_EX_TOPMOST) && after->enabled;
-    }, milliseconds(5000), milliseconds(50))) << "the strip is not topmost and enabled again";
+    if (Target().win32Side) {
+        std::optional<WinInfo> after;
+        EXPECT_TRUE(WaitFor([&] {
+            after = FindWin(ProbeList(), "TMainForm");
+            return after && (after->exstyle & WS_EX_TOPMOST) && after->enabled;
+        }, milliseconds(5000), milliseconds(50))) << "the strip is not topmost and enabled again";
+    } else {
+        const auto strip = app_.FindStrip();
+        ASSERT_TRUE(strip);
+        EXPECT_TRUE(HasAtom(strip->id, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE")) << "the strip left the top layer";
+        EXPECT_TRUE(StripTakesInput()) << "the strip takes no input after the About box";
+    }
     EXPECT_TRUE(app_.Running());
 }
 
@@ -107,10 +111,8 @@ TEST_F(CommandsTest, SiteCommandHandsTheAddressToTheShell) {
     ASSERT_TRUE(ChooseTop(app_, MenuX, MenuY, Layout(), ItemSite));
     EXPECT_TRUE(WaitFor([&] { return !opener.Calls().empty(); }, milliseconds(15000), milliseconds(20)))
         << "nothing was handed to xdg-open";
-    // One argument, the address.
-    // Wine's shell hands the address on in its canonical form, with the
-    // root path.
-    EXPECT_EQ(opener.Calls(), "1\nhttps://kolmeta.ru/\n");
+    // One argument, the address (with the root path that Wine's shell adds).
+    EXPECT_EQ(opener.Calls(), std::string("1\n") + Target().openedAddress + "\n");
     EXPECT_TRUE(app_.Running());
     EXPECT_EQ(FrameFault(app_.GrabStrip()), "");
 }

@@ -98,7 +98,10 @@ std::string FirstTickFault(const Image& img, int y) {
     return {};
 }
 
-class DpiTest : public AppTest, public ::testing::WithParamInterface<int> {};
+class DpiTest : public AppTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override { E2E_WINDOWS_ONLY("the resolution comes from Wine's registry; LinuxTest covers Xft.dpi"); }
+};
 
 TEST_P(DpiTest, StripHeightFollowsTheFontAtTheScreenResolution) {
     const int ppi = GetParam();

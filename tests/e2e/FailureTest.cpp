@@ -19,27 +19,21 @@ protected:
         app_.Launch(o);
     }
 
-    // Waits for the error box with `caption` and checks its text and button.
-    std::optional<WinInfo> ExpectBox(const std::string& caption, const std::string& text,
-                                     milliseconds timeout = milliseconds(15000)) {
+    // Waits for the error box with `caption` and checks its icon, text and
+    // button.
+    bool ExpectBox(const std::string& caption, const std::string& text, milliseconds timeout = milliseconds(15000)) {
         const bool up = WaitFor([&] { return app_.BoxUp(caption); }, timeout, milliseconds(20));
         if (!up) {
             ADD_FAILURE() << "no box captioned \"" << caption << "\"";
-            return std::nullopt;
+            return false;
         }
-        for (const auto& w : ProbeList()) {
-            if (w.cls != "#32770" || !w.visible || w.text != caption) continue;
-            std::vector<std::string> statics, buttons;
-            for (const auto& c : w.children) {
-                if (c.cls == "Static" && !c.text.empty()) statics.push_back(c.text);
-                if (c.cls == "Button") buttons.push_back(c.text);
-            }
-            EXPECT_EQ(statics, std::vector<std::string>{text});
-            EXPECT_EQ(buttons, std::vector<std::string>{"OK"});
-            return w;
+        for (const auto& box : app_.Boxes()) {
+            if (Utf8Property(box.id, "_NET_WM_NAME") != caption) continue;
+            const std::string fault = CheckBox(box, {"critical", caption, text});
+            EXPECT_EQ(fault, "");
+            return fault.empty();
         }
-        ADD_FAILURE() << "the box \"" << caption << "\" is not a message box";
-        return std::nullopt;
+        return false;
     }
 
     void CloseBox(const std::string& caption) {
@@ -124,6 +118,7 @@ TEST_F(FailureTest, NoTimerAtTheEndOfTheFirstBreathStopsTheColumn) {
 }
 
 TEST_F(FailureTest, NoDeviceContextSkipsOneStepOnly) {
+    E2E_WINDOWS_ONLY("the Linux build paints into a picture of its own and borrows no device context");
     // The first tick's step, rows 385 to 398, is lost; the second paints
     // rows 369 to 388, so rows 389 to 398 stay white through this rise.
     Launch("HALORA_FAIL_DC", 1);

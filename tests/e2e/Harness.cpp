@@ -209,13 +209,22 @@ Session& Session::Get() {
 }
 
 void Session::Start() {
-    const char* win = std::getenv("HALORA_WIN_BUILD_DIR");
-    if (!win || !*win) throw std::runtime_error("HALORA_WIN_BUILD_DIR is not set");
-    winBuildDir_ = win;
-    if (!std::getenv("WINEPREFIX")) throw std::runtime_error("WINEPREFIX is not set");
+    auto need = [](const char* var) -> std::string {
+        const char* v = std::getenv(var);
+        if (!v || !*v) throw std::runtime_error(std::string(var) + " is not set");
+        return v;
+    };
+    if (OnWindows()) {
+        buildDir_ = need("HALORA_WIN_BUILD_DIR");
+        probe_ = buildDir_ + "/tests/probe.exe";
+        need("WINEPREFIX");
+    } else {
+        buildDir_ = need("HALORA_LINUX_BUILD_DIR");
+        probe_ = need("HALORA_LINUX_PROBE");
+    }
     char cwd[4096];
     workDir_ = getcwd(cwd, sizeof cwd) ? cwd : "/tmp";
-    workDir_ += "/e2e-output";
+    workDir_ += std::string("/e2e-output-") + Target().name;
     mkdir(workDir_.c_str(), 0755);
 
     setenv("LANG", "C.UTF-8", 1);
@@ -255,6 +264,8 @@ void Session::Start() {
     }, milliseconds(15000), milliseconds(20));
     if (!wm) throw std::runtime_error("openbox did not take the screen");
 
+    if (!OnWindows()) return;
+
     // A server left from an earlier run may be talking to another display.
     const std::string log = workDir_ + "/wineserver.log";
     Run({"wineserver", "-k"}, milliseconds(15000), log);
@@ -264,12 +275,20 @@ void Session::Start() {
 
     // The first Windows process of the session starts Wine's desktop process;
     // start it here so that it belongs to no test's process group.
-    if (Run({"timeout", "60", "wine", Probe(), "list"}, milliseconds(70000), workDir_ + "/warmup.log") != 0)
+    if (Run(ProbeCommand({"list"}), milliseconds(70000), workDir_ + "/warmup.log") != 0)
         throw std::runtime_error("probe.exe did not run under Wine (" + Probe() + ")");
     // Programs start at the default screen resolution, also when a run that
     // set another one was cut short before it could put it back.
     Run({"timeout", "30", "wine", "reg", "delete", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/f"},
         milliseconds(40000), workDir_ + "/warmup.log");
+}
+
+std::vector<std::string> Session::ProbeCommand(const std::vector<std::string>& args, int timeoutSeconds) const {
+    std::vector<std::string> argv = {"timeout", std::to_string(timeoutSeconds)};
+    if (OnWindows()) argv.push_back("wine");
+    argv.push_back(probe_);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
 }
 
 void Session::Stop() {
@@ -589,7 +608,7 @@ WinInfo ParseWin(const std::string& line) {
 std::vector<WinInfo> ProbeList() {
     int code = -1;
     const std::string out =
-        RunCapture({"timeout", "30", "wine", Session::Get().Probe(), "list"}, milliseconds(40000), &code);
+        RunCapture(Session::Get().ProbeCommand({"list"}, 30), milliseconds(40000), &code);
     if (code != 0 || out.find("END\n") == std::string::npos)
         throw std::runtime_error("probe list failed (" + std::to_string(code) + "): " + out);
     std::vector<WinInfo> all;

@@ -1,8 +1,8 @@
 #pragma once
 // The end-to-end harness: a private X server (Xvfb) with a window manager
-// (openbox) and a persistent wineserver for the whole run; child processes;
-// X window lookup, pixel reads and synthetic input (XTest); and the
-// Windows-side probe.
+// (openbox), and for the Windows build a persistent wineserver, for the whole
+// run; child processes; X window lookup, pixel reads and synthetic input
+// (XTest); and the probe.
 
 #include <X11/Xlib.h>
 
@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Platform.h"
 
 namespace e2e {
 
@@ -75,13 +77,19 @@ public:
     Display* Dpy() const { return dpy_; }
     Window Root() const { return DefaultRootWindow(dpy_); }
     const std::string& DisplayName() const { return displayName_; }
-    const std::string& WinBuildDir() const { return winBuildDir_; }
+    // Where the program under test is: build/mingw for Halora.exe,
+    // build/native/linux for the Linux build.
+    const std::string& BuildDir() const { return buildDir_; }
     const std::string& WorkDir() const { return workDir_; }
-    std::string Probe() const { return winBuildDir_ + "/tests/probe.exe"; }
+    // The tool that draws reference menus and boxes (and, on Windows, lists
+    // the Win32 windows).
+    const std::string& Probe() const { return probe_; }
+    // The command that runs the probe with `args`.
+    std::vector<std::string> ProbeCommand(const std::vector<std::string>& args, int timeoutSeconds = 60) const;
 
 private:
     Display* dpy_ = nullptr;
-    std::string displayName_, winBuildDir_, workDir_;
+    std::string displayName_, buildDir_, probe_, workDir_;
     Process xvfb_, openbox_;
     bool wineserverStarted_ = false;
 };

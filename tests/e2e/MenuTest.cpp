@@ -78,10 +78,11 @@ TEST_F(MenuTest, ChoosingAPeriodMovesTheMarkAndSetsTheTitle) {
         ExpectMenuShows(c.seconds);
         EXPECT_TRUE(app_.Running());
     }
-    const auto all = ProbeList();
-    const auto appWin = FindWin(all, "TApplication");
-    ASSERT_TRUE(appWin);
-    EXPECT_EQ(appWin->text, "4 сек.");
+    if (Target().win32Side) {
+        const auto appWin = FindWin(ProbeList(), "TApplication");
+        ASSERT_TRUE(appWin);
+        EXPECT_EQ(appWin->text, "4 сек.");
+    }
 }
 
 // Distinct tops of the column over `span`, as they come.

@@ -13,7 +13,10 @@ namespace {
 constexpr int SW_SHOWMAXIMIZED = 3, SW_SHOWMINNOACTIVE = 7;
 constexpr int ScreenW = 1920, ScreenH = 1080;
 
-class ShowCommandTest : public AppTest {};
+class ShowCommandTest : public AppTest {
+protected:
+    void SetUp() override { E2E_WINDOWS_ONLY("a show command is what a Windows launcher hands the program"); }
+};
 
 TEST_F(ShowCommandTest, MinimisedStartShowsTheStripOnlyAtTheFirstRestore) {
     LaunchOptions o;

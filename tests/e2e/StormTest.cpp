@@ -88,7 +88,7 @@ std::optional<XWin> QuickStrip() {
 
 std::string QuickTitle() {
     const auto strip = QuickStrip();
-    const auto w = strip ? TransientFor(strip->id) : std::nullopt;
+    const auto w = strip ? TitleWindowOf(strip->id) : std::nullopt;
     return w ? Utf8Property(*w, "_NET_WM_NAME") : std::string("<no title window>");
 }
 
@@ -249,21 +249,13 @@ private:
         return {};
     }
 
-    // The middle of the box's OK button on the screen, looked up from the
-    // Windows side once for each place of the box.
+    // The middle of the box's OK button on the screen, looked up once for
+    // each place of the box.
     std::optional<std::pair<int, int>> OkButton(const XWin& box) {
         if (okFor_ && okFor_->first == std::make_pair(box.x, box.y)) return okFor_->second;
-        for (const auto& w : ProbeList()) {
-            if (w.cls != "#32770" || !w.visible || w.text != "Information") continue;
-            for (const auto& c : w.children)
-                if (c.cls == "Button" && c.text == "OK") {
-                    const std::pair<int, int> mid{static_cast<int>((c.rect.left + c.rect.right) / 2),
-                                                  static_cast<int>((c.rect.top + c.rect.bottom) / 2)};
-                    okFor_ = std::make_pair(std::make_pair(box.x, box.y), mid);
-                    return mid;
-                }
-        }
-        return std::nullopt;
+        const auto mid = e2e::OkButton(box, {"information", "Information", AboutText});
+        if (mid) okFor_ = std::make_pair(std::make_pair(box.x, box.y), *mid);
+        return mid;
     }
 
     std::string SiteCommand(std::string& what) {

@@ -61,7 +61,7 @@ TEST_F(StripTest, ComesUpCentredTopmostBorderlessWithItsTitle) {
     ASSERT_TRUE(WaitFor([&] {
         strip = app_.FindStrip();
         if (!strip) return false;
-        if (const auto t = TransientFor(strip->id)) {
+        if (const auto t = TitleWindowOf(strip->id)) {
             const auto d = Describe(*t);
             firstTitle = d && d->viewable ? Utf8Property(*t, "_NET_WM_NAME") : "<title window not mapped>";
         }
@@ -84,23 +84,25 @@ TEST_F(StripTest, ComesUpCentredTopmostBorderlessWithItsTitle) {
     ASSERT_TRUE(app_.WaitStrip());
     EXPECT_EQ(app_.Title(), "4 сек.");
 
-    // The Windows side of the same.
-    const auto all = ProbeList();
-    const auto form = FindWin(all, "TMainForm");
-    const auto appWin = FindWin(all, "TApplication");
-    ASSERT_TRUE(form);
-    ASSERT_TRUE(appWin);
-    EXPECT_EQ(form->rect.left, StripX);
-    EXPECT_EQ(form->rect.top, StripY);
-    EXPECT_EQ(form->rect.Width(), StripW);
-    EXPECT_EQ(form->rect.Height(), StripH);
-    EXPECT_EQ(form->style & WS_POPUP, WS_POPUP);
-    EXPECT_EQ(form->style & (WS_CAPTION | WS_THICKFRAME | WS_BORDER | WS_DLGFRAME | WS_SYSMENU), 0u)
-        << std::hex << form->style;
-    EXPECT_EQ(form->exstyle & WS_EX_TOPMOST, WS_EX_TOPMOST);
-    EXPECT_EQ(form->owner, appWin->hwnd);
-    EXPECT_EQ(form->pid, appWin->pid);
-    EXPECT_EQ(appWin->text, "4 сек.");
+    if (Target().win32Side) {
+        // The Windows side of the same.
+        const auto all = ProbeList();
+        const auto form = FindWin(all, "TMainForm");
+        const auto appWin = FindWin(all, "TApplication");
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(appWin);
+        EXPECT_EQ(form->rect.left, StripX);
+        EXPECT_EQ(form->rect.top, StripY);
+        EXPECT_EQ(form->rect.Width(), StripW);
+        EXPECT_EQ(form->rect.Height(), StripH);
+        EXPECT_EQ(form->style & WS_POPUP, WS_POPUP);
+        EXPECT_EQ(form->style & (WS_CAPTION | WS_THICKFRAME | WS_BORDER | WS_DLGFRAME | WS_SYSMENU), 0u)
+            << std::hex << form->style;
+        EXPECT_EQ(form->exstyle & WS_EX_TOPMOST, WS_EX_TOPMOST);
+        EXPECT_EQ(form->owner, appWin->hwnd);
+        EXPECT_EQ(form->pid, appWin->pid);
+        EXPECT_EQ(appWin->text, "4 сек.");
+    }
 
     // Above a normal window that is put over it.
     OwnWindow cover(StripX - 50, StripY - 50, 200, 500, false, BlackPixel(Dpy(), DefaultScreen(Dpy())));
@@ -193,7 +195,8 @@ TEST_F(StripTest, LeftDragMovesItOtherButtonsDoNot) {
         const auto s = app_.FindStrip();
         return s ? std::make_pair(s->x, s->y) : std::make_pair(-1, -1);
     };
-    auto drag = [&](unsigned button, int dx, int dy) {
+    constexpr int dx = 200, dy = 100;
+    auto drag = [&](unsigned button) {
         MoveMouse(StripX + 7, StripY + 150);
         Button(button, true);
         for (int i = 1; i <= 10; ++i) {
@@ -201,33 +204,46 @@ TEST_F(StripTest, LeftDragMovesItOtherButtonsDoNot) {
             std::this_thread::sleep_for(milliseconds(10));
         }
     };
+    // A hand on the mouse is never quite still: a window manager that takes
+    // the move over after the press follows the next motion, not the
+    // ones it missed.
+    auto nudge = [&] {
+        MoveMouse(StripX + 7 + dx + 1, StripY + 150 + dy);
+        MoveMouse(StripX + 7 + dx, StripY + 150 + dy);
+    };
     auto stays = [&](const char* what) {
-        EXPECT_FALSE(WaitFor([&] { return at() != std::make_pair(StripX, StripY); }, milliseconds(500)))
+        EXPECT_FALSE(WaitFor([&] {
+            nudge();
+            return at() != std::make_pair(StripX, StripY);
+        }, milliseconds(500), milliseconds(20)))
             << what << " moved the strip to " << at().first << "," << at().second;
     };
 
-    drag(2, 200, 100);
+    drag(2);
     Button(2, false);
     stays("a middle-button drag");
 
-    drag(3, 200, 100);
+    drag(3);
     Button(3, false);
     stays("a right-button drag");
     CloseMenus(AppClass);
 
-    drag(1, 200, 100);
+    drag(1);
     // The column goes on while the strip is held.
-    ASSERT_TRUE(WaitFor([&] { return at() == std::make_pair(StripX + 200, StripY + 100); }, milliseconds(5000)))
+    ASSERT_TRUE(WaitFor([&] {
+        nudge();
+        return at() == std::make_pair(StripX + dx, StripY + dy);
+    }, milliseconds(5000), milliseconds(20)))
         << "the strip is at " << at().first << "," << at().second << " during a left drag";
     const int top = ReadColumn(app_.GrabStrip()).top;
     EXPECT_TRUE(NextTop(top, milliseconds(1000))) << "the column stood still during the drag";
     Button(1, false);
-    EXPECT_FALSE(WaitFor([&] { return at() != std::make_pair(StripX + 200, StripY + 100); }, milliseconds(500)))
+    EXPECT_FALSE(WaitFor([&] { return at() != std::make_pair(StripX + dx, StripY + dy); }, milliseconds(500)))
         << "the strip went on moving after the release";
     EXPECT_EQ(FrameFault(app_.GrabStrip()), "");
 }
 
-TEST_F(StripTest, RepaintLeavesTheAreaWhiteWithTheFrameWhole) {
+TEST_F(StripTest, RepaintOfAnAreaKeepsTheFrameWhole) {
     Start();
     // Wait for a rise that has passed the area: rows 300 to 379 are green and
     // stay so until the fall reaches them, a second or more later.
@@ -256,14 +272,26 @@ TEST_F(StripTest, RepaintLeavesTheAreaWhiteWithTheFrameWhole) {
     ASSERT_TRUE(WaitFor([&] { const auto s = app_.FindStrip(); return s && s->y == offY; }, milliseconds(3000)));
     // Back only once the program itself has seen the move; moved back before
     // that, Wine repaints the whole strip rather than the part that was off.
-    ASSERT_TRUE(WaitFor([&] {
-        const auto w = FindWin(ProbeList(), "TMainForm");
-        return w && w->rect.top == offY;
-    }, milliseconds(5000), milliseconds(20)));
+    if (Target().win32Side) {
+        ASSERT_TRUE(WaitFor([&] {
+            const auto w = FindWin(ProbeList(), "TMainForm");
+            return w && w->rect.top == offY;
+        }, milliseconds(5000), milliseconds(20)));
+    }
     XMoveWindow(Dpy(), frame, StripX, StripY);
     XSync(Dpy(), False);
     ASSERT_TRUE(WaitFor([&] { const auto s = app_.FindStrip(); return s && s->y == StripY; }, milliseconds(3000)));
     Image img;
+    if (Target().repaintKeepsColumn) {
+        // The repaint shows the picture the program keeps: the column is
+        // whole, the area still green.
+        EXPECT_TRUE(WaitFor([&] {
+            img = app_.GrabStrip();
+            const Column c = ReadColumn(img);
+            return c.frameWhole && c.shaped && c.top < areaTop;
+        }, milliseconds(1500), milliseconds(2))) << "the column did not survive the repaint: " << img.Save("repaint");
+        return;
+    }
     auto areaRepainted = [&] {
         img = app_.GrabStrip();
         for (int y = areaTop; y < areaBottom; ++y) {

@@ -1,0 +1,174 @@
+// What only the Linux build has: the icon on the strip's taskbar entry, the
+// height from the desktop's resolution (Xft.dpi), and minimising and
+// restoring with the picture kept.
+
+// Fixture.h brings in GoogleTest, which must come before the X headers.
+#include "Fixture.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace e2e {
+namespace {
+
+class LinuxTest : public AppTest {
+protected:
+    void SetUp() override { E2E_LINUX_ONLY("the Windows build's counterparts are in StripTest and DpiTest"); }
+};
+
+// The 16 x 16 image of res/Halora.ico as 0xAARRGGBB, top row first.
+std::vector<std::uint32_t> IconFile() {
+    std::ifstream f(std::string(HALORA_SOURCE_DIR) + "/res/Halora.ico", std::ios::binary);
+    const std::vector<unsigned char> b{std::istreambuf_iterator<char>(f), {}};
+    auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(b.at(at) | b.at(at + 1) << 8 | b.at(at + 2) << 16 | b.at(at + 3) << 24);
+    };
+    const std::size_t image = u32(6 + 12), pixels = image + u32(image);  // after the BITMAPINFOHEADER
+    std::vector<std::uint32_t> out(16 * 16);
+    for (int y = 0; y < 16; ++y)  // stored bottom-up, BGRA
+        for (int x = 0; x < 16; ++x)
+            out[static_cast<std::size_t>(y * 16 + x)] = u32(pixels + static_cast<std::size_t>(((15 - y) * 16 + x) * 4));
+    return out;
+}
+
+TEST_F(LinuxTest, TheStripCarriesHaloraIconForTheTaskbar) {
+    const XWin strip = Start();
+    Atom type;
+    int format;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(Dpy(), strip.id, XInternAtom(Dpy(), "_NET_WM_ICON", False), 0, 1 << 20, False,
+                                 XA_CARDINAL, &type, &format, &n, &after, &data),
+              Success);
+    ASSERT_TRUE(data) << "no _NET_WM_ICON";
+    const auto* v = reinterpret_cast<const unsigned long*>(data);
+    std::vector<unsigned long> icon(v, v + n);
+    XFree(data);
+    ASSERT_GE(icon.size(), 2u + 16 * 16);
+    EXPECT_EQ(icon[0], 16u);
+    EXPECT_EQ(icon[1], 16u);
+    ASSERT_EQ(icon.size(), 2u + 16 * 16) << "more than the one 16 x 16 image";
+    const auto want = IconFile();
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        const auto got = static_cast<std::uint32_t>(icon[2 + i]);
+        const unsigned alpha = want[i] >> 24;
+        EXPECT_EQ(got >> 24, alpha) << "pixel " << i;
+        // Fully transparent pixels may carry any colour; half transparent
+        // ones come back within one step of a channel from the toolkit's
+        // premultiplied copy.
+        if (alpha == 0) continue;
+        for (int shift : {0, 8, 16}) {
+            const int g = static_cast<int>(got >> shift & 0xFF), w = static_cast<int>(want[i] >> shift & 0xFF);
+            EXPECT_LE(std::abs(g - w), alpha == 255 ? 0 : 1) << "pixel " << i << " channel " << shift / 8;
+        }
+    }
+}
+
+// Sets Xft.dpi in the root window's resources, as a desktop does, and puts
+// the old resources back at the end.
+class XftDpi {
+public:
+    explicit XftDpi(int dpi) : atom_(XInternAtom(Dpy(), "RESOURCE_MANAGER", False)) {
+        Atom type;
+        int format;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(Dpy(), Session::Get().Root(), atom_, 0, 1 << 20, False, XA_STRING, &type, &format, &n,
+                               &after, &data) == Success && data) {
+            old_ = std::string(reinterpret_cast<char*>(data), n);
+            had_ = true;
+            XFree(data);
+        }
+        Set("Xft.dpi:\t" + std::to_string(dpi) + "\n");
+    }
+    ~XftDpi() {
+        if (had_) Set(old_);
+        else XDeleteProperty(Dpy(), Session::Get().Root(), atom_);
+        XSync(Dpy(), False);
+    }
+    XftDpi(const XftDpi&) = delete;
+    XftDpi& operator=(const XftDpi&) = delete;
+
+private:
+    void Set(const std::string& s) {
+        XChangeProperty(Dpy(), Session::Get().Root(), atom_, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
+        XSync(Dpy(), False);
+    }
+    Atom atom_;
+    std::string old_;
+    bool had_ = false;
+};
+
+struct DpiCase {
+    int dpi, height;
+};
+
+class LinuxDpiTest : public LinuxTest, public ::testing::WithParamInterface<DpiCase> {};
+
+TEST_P(LinuxDpiTest, StripHeightFollowsTheDesktopResolution) {
+    const DpiCase c = GetParam();
+    const XftDpi dpi(c.dpi);
+    app_.Launch();
+    std::optional<XWin> strip;
+    ASSERT_TRUE(WaitFor([&] {
+        for (const auto& w : ViewableWindowsOfClass(AppClass))
+            if (!w.overrideRedirect && w.width == StripW && w.height > 100) strip = w;
+        return strip.has_value() && FrameFault(Grab(strip->x, strip->y, strip->width, strip->height)).empty();
+    }, milliseconds(20000), milliseconds(10))) << "no strip with its frame";
+    EXPECT_EQ(strip->height, c.height);
+    EXPECT_EQ(strip->x, (1920 - StripW) / 2);
+    EXPECT_EQ(strip->y, (1080 - c.height) / 2);
+    // The column starts at the bottom of whatever height there is.
+    EXPECT_TRUE(WaitFor([&] {
+        const Image img = Grab(strip->x, strip->y, StripW, strip->height);
+        for (int x = 1; x <= 12; ++x)
+            if (img.At(x, strip->height - 2) != BandColor[x]) return false;
+        return FrameFault(img).empty();
+    }, milliseconds(3000), milliseconds(5))) << "no band at the bottom of the strip";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, LinuxDpiTest,
+                         ::testing::Values(DpiCase{96, 400}, DpiCase{103, 400}, DpiCase{104, 433}, DpiCase{144, 600}),
+                         [](const ::testing::TestParamInfo<DpiCase>& p) { return std::to_string(p.param.dpi); });
+
+TEST_F(LinuxTest, MinimiseAndRestoreKeepThePlaceAndTheColumn) {
+    const XWin strip = Start();
+    // Into the rise, so that there is a column to keep.
+    ASSERT_TRUE(WaitFor([&] { return ReadColumn(app_.GrabStrip()).top < 300; }, milliseconds(5000), milliseconds(2)));
+    XIconifyWindow(Dpy(), strip.id, DefaultScreen(Dpy()));
+    XSync(Dpy(), False);
+    ASSERT_TRUE(WaitFor([&] { return !app_.FindStrip(); }, milliseconds(5000))) << "the strip did not go";
+
+    // What a taskbar does to bring it back.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = strip.id;
+    e.xclient.message_type = XInternAtom(Dpy(), "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;  // from a pager or taskbar
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(Dpy(), Session::Get().Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(Dpy(), False);
+    std::optional<XWin> back;
+    ASSERT_TRUE(WaitFor([&] { return (back = app_.FindStrip()).has_value(); }, milliseconds(5000)))
+        << "the strip did not come back";
+    EXPECT_EQ(back->x, StripX);
+    EXPECT_EQ(back->y, StripY);
+    // The picture comes back whole, and the breath has gone on.
+    Image img;
+    EXPECT_TRUE(WaitFor([&] {
+        img = app_.GrabStrip();
+        const Column c = ReadColumn(img);
+        return c.frameWhole && c.shaped && c.top < StripH - 1;
+    }, milliseconds(2000), milliseconds(2))) << "the column did not come back: " << img.Save("restored");
+    const int top = ReadColumn(img).top;
+    EXPECT_TRUE(NextTop(top, milliseconds(1000))) << "the column stood still after the restore";
+}
+
+}  // namespace
+}  // namespace e2e
