@@ -605,6 +605,26 @@ WinInfo ParseWin(const std::string& line) {
 
 }  // namespace
 
+MoveRequestWatch::MoveRequestWatch() : dpy_(XOpenDisplay(Session::Get().DisplayName().c_str())) {
+    if (!dpy_) throw std::runtime_error("no second connection to the X server");
+    atom_ = XInternAtom(dpy_, "_NET_WM_MOVERESIZE", False);
+    XSelectInput(dpy_, DefaultRootWindow(dpy_), SubstructureNotifyMask);
+    XSync(dpy_, False);
+}
+
+MoveRequestWatch::~MoveRequestWatch() { XCloseDisplay(dpy_); }
+
+bool MoveRequestWatch::Wait(milliseconds timeout) {
+    return WaitFor([&] {
+        while (XPending(dpy_)) {
+            XEvent e;
+            XNextEvent(dpy_, &e);
+            if (e.type == ClientMessage && e.xclient.message_type == atom_) return true;
+        }
+        return false;
+    }, timeout, milliseconds(1));
+}
+
 std::vector<WinInfo> ProbeList() {
     int code = -1;
     const std::string out =

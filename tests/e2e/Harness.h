@@ -153,6 +153,22 @@ void Click(int x, int y, unsigned button = 1);
 void Key(const char* keysymName);
 std::pair<int, int> Pointer();
 
+// Sees a program ask the window manager to move one of its windows
+// (_NET_WM_MOVERESIZE), as it does when it hands a drag over. Watches from
+// its construction on, on a connection of its own.
+class MoveRequestWatch {
+public:
+    MoveRequestWatch();
+    ~MoveRequestWatch();
+    MoveRequestWatch(const MoveRequestWatch&) = delete;
+    MoveRequestWatch& operator=(const MoveRequestWatch&) = delete;
+    bool Wait(milliseconds timeout);
+
+private:
+    Display* dpy_;
+    Atom atom_;
+};
+
 // ---- the Windows-side probe ------------------------------------------------------------
 
 struct WinRect {

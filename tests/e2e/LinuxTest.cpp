@@ -123,12 +123,18 @@ TEST_P(LinuxDpiTest, StripHeightFollowsTheDesktopResolution) {
     EXPECT_EQ(strip->height, c.height);
     EXPECT_EQ(strip->x, (1920 - StripW) / 2);
     EXPECT_EQ(strip->y, (1080 - c.height) / 2);
-    // The column starts at the bottom of whatever height there is.
+    // The column starts at the bottom of whatever height there is: the first
+    // band lies within the lowest 30 rows (above 400 rows a rising step is
+    // more than the band's 20, and leaves gaps).
     EXPECT_TRUE(WaitFor([&] {
         const Image img = Grab(strip->x, strip->y, StripW, strip->height);
-        for (int x = 1; x <= 12; ++x)
-            if (img.At(x, strip->height - 2) != BandColor[x]) return false;
-        return FrameFault(img).empty();
+        if (!FrameFault(img).empty()) return false;
+        for (int y = strip->height - 30; y < strip->height - 1; ++y) {
+            bool band = true;
+            for (int x = 1; x <= 12; ++x) band = band && img.At(x, y) == BandColor[x];
+            if (band) return true;
+        }
+        return false;
     }, milliseconds(3000), milliseconds(5))) << "no band at the bottom of the strip";
 }
 

@@ -7,8 +7,8 @@ namespace e2e {
 
 const Platform& Target() {
     static const Platform windows{Build::Windows, "windows", "halora.exe", "probe.exe", false, false,
-                                  "https://kolmeta.ru/", true};
-    static const Platform native{Build::Linux, "linux", "Halora", "Probe", true, true, "https://kolmeta.ru", false};
+                                  "https://kolmeta.ru/", true, false};
+    static const Platform native{Build::Linux, "linux", "Halora", "Probe", true, true, "https://kolmeta.ru", false, true};
     static const Platform& chosen = [&]() -> const Platform& {
         const char* b = std::getenv("HALORA_E2E_BUILD");
         const std::string build = b ? b : "windows";

@@ -12,6 +12,12 @@
 //                      column comes back with ticks    the column stays
 //  URL opener gets     https://kolmeta.ru/ (Wine's     https://kolmeta.ru
 //                      shell adds the root path)
+//  left drag           Wine's move loop follows the    the window manager moves
+//                      pointer from the press          it from where the
+//                                                      pointer is when it is
+//                                                      asked (_NET_WM_MOVERESIZE);
+//                                                      tests move the pointer
+//                                                      once it has been asked
 //  reference menus     probe.exe (Win32 menus)         tests/linux/probe (Qt)
 //  box texts           read from the Win32 side        compared as pictures
 //                                                      with the reference's box
@@ -37,6 +43,7 @@ struct Platform {
     bool repaintKeepsColumn;
     const char* openedAddress;
     bool win32Side;
+    bool moveByWindowManager;
 };
 
 const Platform& Target();

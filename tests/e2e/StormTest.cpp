@@ -37,7 +37,6 @@ constexpr int Resistance = 10;
 // An empty place of the desktop; the strip is kept away from it.
 constexpr int DesktopX = 40, DesktopY = 1040;
 constexpr int RefX = 300, RefY = 200;
-const char* const Site = "https://kolmeta.ru/";
 
 long EnvNumber(const char* name, long fallback) {
     const char* v = std::getenv(name);
@@ -284,7 +283,13 @@ private:
         const int gx = Uniform(0, StripW - 1), gy = Uniform(0, StripH - 1);
         const int dx = tx - x_, dy = ty - y_;
         MoveMouse(x_ + gx, y_ + gy);
+        std::optional<MoveRequestWatch> watch;
+        if (Target().moveByWindowManager) watch.emplace();
         Button(1, true);
+        if (watch && !watch->Wait(milliseconds(3000))) {
+            Button(1, false);
+            return "the press did not hand the move to the window manager";
+        }
         constexpr int steps = 8;
         for (int i = 1; i <= steps; ++i) MoveMouse(x_ + gx + dx * i / steps, y_ + gy + dy * i / steps);
         // The window manager may take over the move after the last motion:
@@ -481,7 +486,7 @@ TEST_F(StormTest, RandomInputLeavesTheProgramWholeAndConsistent) {
 
     // The opener was called once per site command, with the address alone.
     const int sites = storm.Sites();
-    const std::string want = Repeat(std::string("1\n") + Site + "\n", sites);
+    const std::string want = Repeat(std::string("1\n") + Target().openedAddress + "\n", sites);
     EXPECT_TRUE(WaitFor([&] { return opener.Calls().size() >= want.size(); }, milliseconds(20000), milliseconds(20)))
         << "the opener was called for " << sites << " site commands as:\n" << opener.Calls();
     // Nothing more comes.

@@ -198,7 +198,12 @@ TEST_F(StripTest, LeftDragMovesItOtherButtonsDoNot) {
     constexpr int dx = 200, dy = 100;
     auto drag = [&](unsigned button) {
         MoveMouse(StripX + 7, StripY + 150);
+        std::optional<MoveRequestWatch> watch;
+        if (button == 1 && Target().moveByWindowManager) watch.emplace();
         Button(button, true);
+        if (watch) {
+            EXPECT_TRUE(watch->Wait(milliseconds(3000))) << "the move was not handed to the window manager";
+        }
         for (int i = 1; i <= 10; ++i) {
             MoveMouse(StripX + 7 + dx * i / 10, StripY + 150 + dy * i / 10);
             std::this_thread::sleep_for(milliseconds(10));
