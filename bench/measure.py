@@ -3,12 +3,15 @@
 
 1. The heart: Google Benchmark of one tick (bench/PacerBench.cpp), medians.
 2. The footprint of the whole program under Wine in Xvfb, side by side with a
-   bare Win32 program (bench/win/Bare.cpp): CPU seconds of the program's
-   process, the wineserver's and the X server's CPU during its run, peak
-   resident memory, the time from start to the first painted picture, and the
-   size of the executables.
+   bare Win32 program (bench/win/Bare.cpp) and with the native Linux build
+   (linux/, Qt 6) in the same X server: CPU seconds of the program's process,
+   of Wine's helper processes (wineserver, services.exe, explorer.exe, ...)
+   and of the X server during its run, peak and total resident memory, the
+   time from start to the first painted picture, and the size of the
+   executables.
 3. Breath timing from the screen alone: the strip's pixels read from the X
-   server (bench/StripWatch.cpp) at periods 4, 10 and 20.
+   server (bench/StripWatch.cpp) at periods 4, 10 and 20, for Halora.exe and
+   for the native build.
 
 Run by scripts/measure.sh, which installs and builds what is needed first.
 Settings (environment):
@@ -20,6 +23,7 @@ Settings (environment):
                            first paint (8)
   HALORA_MEASURE_VARIANTS  0 leaves out the three variants of the bare program
                            that tell where Halora's extra CPU goes (1)
+  HALORA_MEASURE_NATIVE    0 leaves out the native Linux build (1)
   HALORA_MEASURE_SKIP      comma-separated parts to skip: bench,footprint,timing
 """
 
@@ -117,6 +121,82 @@ def environ_has(pid, entry):
             return entry.encode() in f.read().split(b"\0")
     except OSError:
         return False
+
+
+def pss_kb(pid):
+    """Proportional set size: the pages a process shares with others count
+    as their share, so that the sum over processes counts each page once."""
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
+def exe_name(pid):
+    try:
+        return os.path.basename(os.readlink(f"/proc/{pid}/exe"))
+    except OSError:
+        return ""
+
+
+def wine_processes(prefix):
+    """Pids of Wine's processes in the prefix: the wineserver and every
+    Windows program (run by wine64 / wine-preloader)."""
+    return [int(d) for d in os.listdir("/proc")
+            if d.isdigit() and exe_name(d).startswith("wine") and environ_has(d, "WINEPREFIX=" + prefix)]
+
+
+def descendants(pid):
+    children = {}
+    for d in os.listdir("/proc"):
+        if d.isdigit():
+            try:
+                with open(f"/proc/{d}/stat") as f:
+                    s = f.read()
+                children.setdefault(int(s[s.rindex(")") + 2:].split()[1]), []).append(int(d))
+            except (OSError, ValueError):
+                pass
+    out, todo = [], list(children.get(pid, []))
+    while todo:
+        p = todo.pop()
+        out.append(p)
+        todo += children.get(p, [])
+    return out
+
+
+def cpu_of(pids):
+    """{pid: CPU seconds} of those still there."""
+    out = {}
+    for p in pids:
+        try:
+            out[p] = cpu_seconds(p)
+        except (OSError, ValueError):
+            pass
+    return out
+
+
+def cpu_since(before, after):
+    """CPU spent between two readings by the processes of the second; one
+    that started in between counts from nothing."""
+    return sum(c - before.get(p, 0.0) for p, c in after.items())
+
+
+def mapped_files(pid):
+    """The shared objects and DLLs a process has mapped."""
+    out = set()
+    with open(f"/proc/{pid}/maps") as f:
+        for line in f:
+            parts = line.split(None, 5)
+            if len(parts) == 6:
+                path = parts[5].strip()
+                base = os.path.basename(path).lower()
+                if path.startswith("/") and (".so" in base or base.endswith((".dll", ".drv", ".exe"))):
+                    out.add(path)
+    return sorted(out)
 
 
 def processes_named(name, prefix):
@@ -221,6 +301,12 @@ class Program:
         pids = processes_named(self.name, self.session.prefix)
         return pids[0] if len(pids) == 1 else None
 
+    def helpers(self):
+        """Wine's processes that serve the program: the wineserver and the
+        services, devices and desktop it starts (some stay for the next
+        program, as long as the wineserver does)."""
+        return [p for p in wine_processes(self.session.prefix) if p != self.pid]
+
     def stop(self):
         for pid in {self.pid, self.launcher.pid} - {None}:
             try:
@@ -234,6 +320,43 @@ class Program:
         t = time.monotonic()
         wait_for(lambda: not processes_named("explorer.exe", self.session.prefix), 20)
         self.session.desktop_waits.append(time.monotonic() - t)
+
+
+class NativeProgram:
+    """The native Linux build: one process of its own, started directly."""
+
+    def __init__(self, session, exe, args=()):
+        self.session, self.exe, self.args = session, exe, list(args)
+        self.proc = self.pid = None
+
+    def start(self):
+        self.proc = self.session.spawn([self.exe, *self.args])
+        self.pid = self.proc.pid
+        return self.pid
+
+    def helpers(self):
+        return descendants(self.pid)
+
+    def stop(self):
+        for pid in [self.pid] + descendants(self.pid):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        self.proc.wait(10)
+
+
+class Spec:
+    """A program to measure: its name in the figures, how it runs, and the
+    colour its first picture has at (959, 730)."""
+
+    def __init__(self, name, exe, args=(), colour=BAND_COLOUR_X6, native=False):
+        self.name, self.exe, self.args, self.colour, self.native = name, exe, list(args), colour, native
+        # The class its windows (the strip and its menus) carry.
+        self.wm_class = "^halora$" if native else "halora.exe"
+
+    def make(self, session):
+        return (NativeProgram if self.native else Program)(session, self.exe, self.args)
 
 
 # ---- 1. the heart ---------------------------------------------------------------------
@@ -279,10 +402,13 @@ def first_paint_watch(session, stripwatch, colour, timeout_ms=30000):
     return w
 
 
-def footprint_run(session, stripwatch, exe, args, colour, seconds):
+def footprint_run(session, stripwatch, spec, seconds):
     ws, xvfb = session.wineserver.pid, session.xvfb.pid
-    watch = first_paint_watch(session, stripwatch, colour)
-    prog = Program(session, exe, args)
+    watch = first_paint_watch(session, stripwatch, spec.colour)
+    prog = spec.make(session)
+    # Wine's helpers that are already there (the wineserver, and the services
+    # an earlier program left with it) count from here on.
+    h0 = cpu_of(prog.helpers() if not spec.native else [])
     ws0, x0 = cpu_seconds(ws), cpu_seconds(xvfb)
     t0 = time.monotonic_ns()
     pid = prog.start()
@@ -293,22 +419,33 @@ def footprint_run(session, stripwatch, exe, args, colour, seconds):
         # The steady part: from a few seconds in (start-up done) to the end.
         warm = min(10.0, seconds / 3)
         time.sleep(max(0.0, t0 / 1e9 + warm - time.monotonic()))
+        hw = cpu_of(prog.helpers())
         c_w, ws_w, x_w, tw = cpu_seconds(pid), cpu_seconds(ws), cpu_seconds(xvfb), time.monotonic()
         time.sleep(max(0.0, t0 / 1e9 + seconds - time.monotonic()))
+        helpers = prog.helpers()
+        h1 = cpu_of(helpers)
         c1, ws1, x1, t1 = cpu_seconds(pid), cpu_seconds(ws), cpu_seconds(xvfb), time.monotonic()
-        hwm, rss = status_kb(pid, "VmHWM"), status_kb(pid, "VmRSS")
+        hwm, rss, pss = status_kb(pid, "VmHWM"), status_kb(pid, "VmRSS"), pss_kb(pid)
+        # What the program and everything serving it hold at the end.
+        procs = [[comm(p), status_kb(p, "VmRSS"), pss_kb(p), status_kb(p, "VmHWM")] for p in helpers]
+        procs = [x for x in procs if None not in x]
+        libs = mapped_files(pid)
     finally:
         prog.stop()
     steady = t1 - tw
     return {"cpu": c1, "wineserver": ws1 - ws0, "xvfb": x1 - x0, "hwm_kb": hwm, "rss_kb": rss,
             "first_paint_ms": first_ms,
             "steady_ms_per_s": (c1 - c_w) * 1e3 / steady, "steady_ws_ms_per_s": (ws1 - ws_w) * 1e3 / steady,
-            "steady_xvfb_ms_per_s": (x1 - x_w) * 1e3 / steady, "seconds": (t1 - t0 / 1e9)}
+            "steady_xvfb_ms_per_s": (x1 - x_w) * 1e3 / steady, "seconds": (t1 - t0 / 1e9),
+            "helpers_cpu": cpu_since(h0, h1), "steady_helpers_ms_per_s": cpu_since(hw, h1) * 1e3 / steady,
+            "pss_kb": pss, "helpers_rss_kb": sum(x[1] for x in procs), "helpers_pss_kb": sum(x[2] for x in procs),
+            "total_rss_kb": rss + sum(x[1] for x in procs), "total_pss_kb": pss + sum(x[2] for x in procs),
+            "helper_count": len(procs), "procs": procs, "libs": libs}
 
 
-def first_paint_only(session, stripwatch, exe, args, colour):
-    watch = first_paint_watch(session, stripwatch, colour)
-    prog = Program(session, exe, args)
+def first_paint_only(session, stripwatch, spec):
+    watch = first_paint_watch(session, stripwatch, spec.colour)
+    prog = spec.make(session)
     t0 = time.monotonic_ns()
     prog.start()
     try:
@@ -319,30 +456,34 @@ def first_paint_only(session, stripwatch, exe, args, colour):
     return (int(line[1]) - t0) / 1e6 if line and line[0] == "match" else float("nan")
 
 
-def footprint(session, stripwatch, halora, bare, settings):
+def footprint(session, stripwatch, specs, settings):
     seconds, rounds = settings["seconds"], settings["rounds"]
-    main = [("bare", bare, [], BARE_COLOUR), ("halora", halora, [], BAND_COLOUR_X6)]
-    programs = main + ([("bare dc", bare, ["dc"], BARE_COLOUR), ("bare paint", bare, ["paint"], BARE_COLOUR),
-                        ("bare owndc", bare, ["owndc"], BARE_COLOUR)] if settings["variants"] else [])
-    # A short start of each first, so that none pays for a cold Wine.
-    for _, exe, args, colour in main:
-        first_paint_only(session, stripwatch, exe, args, colour)
-    runs = {name: [] for name, *_ in programs}
+    main = [specs["bare"], specs["halora"]] + ([specs["native"]] if "native" in specs else [])
+    bare = specs["bare"]
+    programs = main + ([Spec("bare dc", bare.exe, ["dc"], BARE_COLOUR), Spec("bare paint", bare.exe, ["paint"],
+                                                                              BARE_COLOUR),
+                        Spec("bare owndc", bare.exe, ["owndc"], BARE_COLOUR)] if settings["variants"] else [])
+    # A short start of each first, so that none pays for a cold Wine (or a
+    # cold disk cache).
+    for spec in main:
+        first_paint_only(session, stripwatch, spec)
+    runs = {spec.name: [] for spec in programs}
     for r in range(rounds):
         # Each round in another order, so that a drift of the machine's load
         # falls on every program alike.
         order = programs[r % len(programs):] + programs[:r % len(programs)]
-        for name, exe, args, colour in order:
-            log(f"Footprint round {r + 1}/{rounds}: {name}, {seconds} s ...")
-            res = footprint_run(session, stripwatch, exe, args, colour, seconds)
-            log("  " + ", ".join(f"{k}={v:.3f}" if isinstance(v, float) else f"{k}={v}" for k, v in res.items()))
-            runs[name].append(res)
+        for spec in order:
+            log(f"Footprint round {r + 1}/{rounds}: {spec.name}, {seconds} s ...")
+            res = footprint_run(session, stripwatch, spec, seconds)
+            log("  " + ", ".join(f"{k}={v:.3f}" if isinstance(v, float) else f"{k}={v}" for k, v in res.items()
+                                 if k not in ("procs", "libs")))
+            runs[spec.name].append(res)
     # The time to the first paint varies with Wine's start-up; more starts.
-    starts = {name: [r["first_paint_ms"] for r in runs[name]] for name, *_ in main}
+    starts = {spec.name: [r["first_paint_ms"] for r in runs[spec.name]] for spec in main}
     log(f"First paint: {settings['starts']} more starts of each ...")
     for i in range(settings["starts"]):
-        for name, exe, args, colour in (main if i % 2 == 0 else main[::-1]):
-            starts[name].append(first_paint_only(session, stripwatch, exe, args, colour))
+        for spec in (main if i % 2 == 0 else main[::-1]):
+            starts[spec.name].append(first_paint_only(session, stripwatch, spec))
     log("  " + "; ".join(f"{n}: " + ", ".join(f"{x:.0f}" for x in v) for n, v in starts.items()))
     return runs, starts
 
@@ -367,8 +508,8 @@ def visible_runs(tops):
     return runs
 
 
-def visible_windows(session):
-    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "halora.exe"], env=session.env,
+def visible_windows(session, wm_class):
+    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", wm_class], env=session.env,
                        capture_output=True, text=True)
     return len(r.stdout.split())
 
@@ -379,19 +520,21 @@ def has_title(session, period):
     return bool(r.stdout.strip())
 
 
-def choose_period(session, period):
+def choose_period(session, period, wm_class):
     """Through the context menu, by keyboard: right click on the strip, Down to
-    "Установить период", Return opens its submenu on "4 c", Down to the item."""
+    "Установить период", Return opens its submenu on "4 c", Down to the item.
+    The same keys work in the Win32 menus under Wine and in the Qt menus."""
     xd = lambda *a: subprocess.run(["xdotool", *a], env=session.env, check=True)
-    base = visible_windows(session)
+    visible = lambda: visible_windows(session, wm_class)
+    base = visible()
     xd("mousemove", "960", "500", "click", "3")
-    if not wait_for(lambda: visible_windows(session) >= base + 1, 10):
+    if not wait_for(lambda: visible() >= base + 1, 10):
         raise RuntimeError("the menu did not open")
     xd("key", "--delay", "50", "Down", "Return")
-    if not wait_for(lambda: visible_windows(session) >= base + 2, 10):
+    if not wait_for(lambda: visible() >= base + 2, 10):
         raise RuntimeError("the period submenu did not open")
     xd("key", "--delay", "50", *(["Down"] * PERIODS.index(period)), "Return")
-    if not wait_for(lambda: has_title(session, period) and visible_windows(session) == base, 10):
+    if not wait_for(lambda: has_title(session, period) and visible() == base, 10):
         raise RuntimeError(f"the period {period} was not set")
 
 
@@ -449,21 +592,21 @@ def analyse(period, events, runs):
     }
 
 
-def timing(session, stripwatch, halora, breaths):
-    prog = Program(session, halora)
+def timing(session, stripwatch, spec, breaths):
+    prog = spec.make(session)
     watch = first_paint_watch(session, stripwatch, BAND_COLOUR_X6)
     prog.start()
     results = []
     try:
         if not watch.stdout.readline().startswith("match"):
-            raise RuntimeError("Halora painted no band")
+            raise RuntimeError(spec.name + " painted no band")
         watch.wait()
         for period in TIMED_PERIODS:
             if period != 4:
-                choose_period(session, period)
+                choose_period(session, period, spec.wm_class)
             elif not has_title(session, 4):
                 raise RuntimeError("the title does not read 4 сек.")
-            log(f"Breath timing at period {period}: {breaths} breaths of {TICKS_PER_BREATH[period]} ticks ...")
+            log(f"Breath timing of {spec.name} at period {period}: {breaths} breaths of {TICKS_PER_BREATH[period]} ticks ...")
             events, samples = watch_breaths(session, stripwatch, breaths, period)
             runs = visible_runs(model_tops(stripwatch, period))
             res = analyse(period, events, runs)
@@ -549,14 +692,15 @@ def report(res, settings):
         say("")
         say(f"## 2. Whole program under Wine in Xvfb, {settings['seconds']} s each, {settings['rounds']} rounds, "
             f"alternating (medians)")
-        med = {name: {k: median([r[k] for r in runs]) for k in runs[0]} for name, runs in f.items()}
+        med = {name: {k: median([r[k] for r in runs]) for k in runs[0] if isinstance(runs[0][k], (int, float))}
+               for name, runs in f.items()}
         bare = med["bare"]
 
         def ratio(m, key):
             return f"{m[key] / bare[key]:.2f}" if bare[key] else "-"
 
         rows = []
-        for name in ["bare", "halora"] + [n for n in med if n not in ("bare", "halora")]:
+        for name in ["bare", "halora"] + [n for n in med if n not in ("bare", "halora", "native")]:
             m = med[name]
             rows.append([name, f"{m['cpu']:.2f}", f"{m['steady_ms_per_s']:.2f}", f"{m['wineserver']:.2f}",
                          f"{m['steady_ws_ms_per_s']:.2f}", f"{m['xvfb']:.2f}", f"{m['steady_xvfb_ms_per_s']:.2f}",
@@ -577,7 +721,8 @@ def report(res, settings):
             "borrowing and returning the window's DC on every tick; `bare paint`: drawing on every tick what a tick "
             "of Halora draws, on a borrowed DC; `bare owndc`: the same drawing on the window's own DC (CS_OWNDC), "
             "kept from the start.")
-        per = [f"{name}: " + ", ".join(f"{r['cpu']:.2f}" for r in runs) for name, runs in f.items()]
+        per = [f"{name}: " + ", ".join(f"{r['cpu']:.2f}" for r in runs) for name, runs in f.items()
+               if name != "native"]
         say("CPU s per round: " + "; ".join(per))
         fp = res["first_paint"]
         say("")
@@ -585,7 +730,8 @@ def report(res, settings):
             "the bare window's colour there.")
         say("")
         say(table(["program", "first paint ms (median)", "min", "max", "starts"],
-                  [[n, f"{median(v):.0f}", f"{min(v):.0f}", f"{max(v):.0f}", len(v)] for n, v in fp.items()] +
+                  [[n, f"{median(v):.0f}", f"{min(v):.0f}", f"{max(v):.0f}", len(v)] for n, v in fp.items()
+                   if n != "native"] +
                   [["halora - bare", f"{median(fp['halora']) - median(fp['bare']):+.0f}", "", "", ""]]))
         sz = res["sizes"]
         say("")
@@ -594,11 +740,111 @@ def report(res, settings):
         mem_delta = (h["hwm_kb"] - bare["hwm_kb"]) / 1024
         goals.append(("CPU halora/bare <= 1.10", f"{cpu_ratio:.2f}", cpu_ratio <= 1.10))
         goals.append(("peak RSS <= bare + 1 MB", f"+{mem_delta:.2f} MB", mem_delta <= 1.0))
+        if "native" in f:
+            native_report(say, res, med, f, settings)
 
-    t = res.get("timing")
+    for key, title in (("timing", "## 3. Breath timing from the screen"),
+                       ("timing_native", "## 3b. Breath timing from the screen, the native Linux build")):
+        t = res.get(key)
+        if t:
+            timing_report(say, goals, t, title)
+
+    say("")
+    say("## Goals")
+    say(table(["goal", "measured", "met"], [[g, m, "yes" if ok else "NO"] for g, m, ok in goals]))
+    return "\n".join(out)
+
+
+def native_report(say, res, med, f, settings):
+    n, h, b = med["native"], med["halora"], med["bare"]
+    fp, sz = res["first_paint"], res["sizes"]
+    mb = lambda kb: f"{kb / 1024:.1f}"
+
+    def ratio(x, y):
+        return f"{x / y:.2f}" if y else "-"
+
+    say("")
+    say(f"## 2b. The native Linux build (Qt 6) beside Halora.exe under Wine, in the same runs (medians of "
+        f"{settings['rounds']} x {settings['seconds']:.0f} s)")
+    rows = []
+
+    def row(label, key, fmt, nat=None):
+        nv = n[key] if nat is None else nat
+        rows.append([label, fmt(nv), fmt(h[key]), fmt(b[key]), ratio(nv, h[key])])
+
+    two = lambda x: f"{x:.2f}"
+    row("CPU s, program's process", "cpu", two)
+    row("steady ms/s, program's process", "steady_ms_per_s", two)
+    row("CPU s, Wine's helpers (wineserver + services ...)", "helpers_cpu", two)
+    row("steady ms/s, Wine's helpers", "steady_helpers_ms_per_s", two)
+    row("  of which wineserver, CPU s", "wineserver", two, 0.0)
+    row("CPU s, Xvfb during the run", "xvfb", two)
+    row("steady ms/s, Xvfb", "steady_xvfb_ms_per_s", two)
+    for r in (n, h, b):
+        r["all_cpu"] = r["cpu"] + r["helpers_cpu"] + r["xvfb"]
+        r["all_steady"] = r["steady_ms_per_s"] + r["steady_helpers_ms_per_s"] + r["steady_xvfb_ms_per_s"]
+    row("CPU s, all (program + helpers + Xvfb)", "all_cpu", two)
+    row("steady ms/s, all", "all_steady", two)
+    row("peak RSS MB, program's process (VmHWM)", "hwm_kb", mb)
+    row("RSS MB at the end, program's process", "rss_kb", mb)
+    row("PSS MB at the end, program's process", "pss_kb", mb)
+    row("helper processes at the end", "helper_count", lambda x: f"{x:.0f}")
+    row("total RSS MB, program + helpers (sum of VmRSS)", "total_rss_kb", mb)
+    row("total PSS MB, program + helpers (sum of Pss)", "total_pss_kb", mb)
+    rows.append(["first paint ms (median of starts)", f"{median(fp['native']):.0f}", f"{median(fp['halora']):.0f}",
+                 f"{median(fp['bare']):.0f}", ratio(median(fp["native"]), median(fp["halora"]))])
+    rows.append(["executable, stripped, bytes", f"{sz['native']:,}", f"{sz['halora']:,}", f"{sz['bare']:,}",
+                 ratio(sz["native"], sz["halora"])])
+    say("")
+    say(table(["figure", "native (Qt 6)", "Halora.exe (Wine)", "Bare.exe (Wine)", "native / Halora.exe"], rows))
+    say("")
+    say("The same X server (Xvfb 1920 x 1080, openbox), the programs one at a time, alternating. "
+        "Program's process: the native binary's own process; under Wine the process that runs the .exe "
+        "(wine64). Wine's helpers: every other Wine process in the prefix during the run - the wineserver "
+        "(kept running for all programs, -p) and services.exe, winedevice.exe (2), plugplay.exe, svchost.exe, "
+        "rpcss.exe (started with the first program, they stay with the wineserver) and explorer.exe (Wine's "
+        "desktop, started for each program, ends after it); their CPU counts from the program's start (a helper "
+        "that started and ended within the run would be missed). The native build has no helpers (none of its "
+        "descendants; the wineserver it leaves idle is not counted). Xvfb: the X server's CPU during the run; "
+        "openbox is counted for neither. RSS counts the shared pages (libraries, Wine's DLLs) in every process "
+        "that maps them, so the RSS sum counts them more than once; PSS splits each shared page among the "
+        "processes that map it, so the PSS sum is the memory the set holds (pages shared with processes outside "
+        "it, such as Xvfb, are partly left out). All memory figures are read at the end of the run; the "
+        "X server's own memory is counted for neither. First paint: from the launch (`wine X.exe`, or the "
+        "binary itself) to the first band on the screen, with the wineserver and Wine's services already "
+        "running (a warm start; a first start of Wine costs more).")
+    hp = {}
+    for r in f["halora"]:
+        for name, rss, pss, hwm in r["procs"]:
+            hp.setdefault(name, []).append((rss, pss))
+    if hp:
+        say("")
+        say("Halora.exe's helpers at the end of the run, RSS / PSS MB (median): " + ", ".join(
+            f"{k} {median([x[0] for x in v]) / 1024:.1f} / {median([x[1] for x in v]) / 1024:.1f}"
+            + (f" (x{len(v) // len(f['halora'])})" if len(v) > len(f["halora"]) else "")
+            for k, v in sorted(hp.items())) + ".")
+    libs = f["native"][0]["libs"]
+    qt = [p for p in libs if os.path.basename(p).startswith("libQt6") or "/qt6/plugins/" in p]
+    needed = res.get("native_needed", [])
+    qt_needed = [name for name, _ in needed if name.startswith("libQt6")]
+    size = lambda paths: sum(os.path.getsize(p) for p in paths if os.path.exists(p))
+    win = f["halora"][0]["libs"]
+    say("")
+    say(f"The native binary is {sz['native_unstripped']:,} bytes as built (Release), {sz['native']:,} stripped; "
+        f"it links Qt 6 shared libraries: {', '.join(qt_needed)} ({len(qt_needed)} of the {len(needed)} that ldd "
+        f"lists). At run time it maps {len(qt)} Qt files ({', '.join(os.path.basename(p) for p in qt)}), "
+        f"{size(qt) / 1048576:.1f} MB on disk, and {len(libs)} shared objects in all, {size(libs) / 1048576:.1f} MB "
+        f"on disk. Halora.exe's process under Wine maps {len(win)} shared objects and DLLs, "
+        f"{size(win) / 1048576:.1f} MB on disk.")
+    say("CPU s per round, native: " + ", ".join(f"{r['cpu']:.2f}" for r in f["native"]) + "; Halora.exe: "
+        + ", ".join(f"{r['cpu']:.2f}" for r in f["halora"]) + ". First paint, native: "
+        + ", ".join(f"{x:.0f}" for x in fp["native"]) + " ms.")
+
+
+def timing_report(say, goals, t, title):
     if t:
         say("")
-        say("## 3. Breath timing from the screen (column 3 of the strip read from the X server)")
+        say(f"{title} (column 3 of the strip read from the X server)")
         rows = []
         for r in t:
             ri = r["rising"]
@@ -623,18 +869,15 @@ def report(res, settings):
                 f"read {s['mean_read_us']:.0f} us).")
         ok = all(r["matched"] == r["breaths"] and r["inferred_ticks"] and set(r["inferred_ticks"]) == {r["ticks"]}
                  and abs(r["ratio"] - 1) <= 0.05 for r in t)
-        goals.append(("breath = its ticks (screen)", "all periods" if ok else "see above", ok))
-
-    say("")
-    say("## Goals")
-    say(table(["goal", "measured", "met"], [[g, m, "yes" if ok else "NO"] for g, m, ok in goals]))
-    return "\n".join(out)
+        goals.append(("breath = its ticks (screen)" + (", native" if "3b" in title else ""),
+                      "all periods" if ok else "see above", ok))
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--bench-dir", default=os.path.join(ROOT, "build", "bench"))
     ap.add_argument("--win-dir", default=os.path.join(ROOT, "build", "mingw"))
+    ap.add_argument("--native", help="the native Linux build (default: linux/halora in the bench dir)")
     args = ap.parse_args()
     env = os.environ
     settings = {"seconds": float(env.get("HALORA_MEASURE_SECONDS", 60)),
@@ -642,13 +885,20 @@ def main():
                 "breaths": int(env.get("HALORA_MEASURE_BREATHS", 4)),
                 "repetitions": int(env.get("HALORA_MEASURE_REPS", 9)),
                 "variants": env.get("HALORA_MEASURE_VARIANTS", "1") != "0",
-                "starts": int(env.get("HALORA_MEASURE_STARTS", 8))}
+                "starts": int(env.get("HALORA_MEASURE_STARTS", 8)),
+                "native": env.get("HALORA_MEASURE_NATIVE", "1") != "0"}
     skip = set(filter(None, env.get("HALORA_MEASURE_SKIP", "").split(",")))
     args.bench_dir, args.win_dir = os.path.abspath(args.bench_dir), os.path.abspath(args.win_dir)
     bench_bin = os.path.join(args.bench_dir, "bench", "pacer_bench")
     stripwatch = os.path.join(args.bench_dir, "bench", "stripwatch")
     halora = os.path.join(args.win_dir, "Halora.exe")
     bare = os.path.join(args.win_dir, "bench", "Bare.exe")
+    native = os.path.abspath(args.native or os.path.join(args.bench_dir, "linux", "halora"))
+    specs = {"bare": Spec("bare", bare, colour=BARE_COLOUR), "halora": Spec("halora", halora)}
+    if settings["native"]:
+        if not os.access(native, os.X_OK):
+            raise SystemExit(f"no native build at {native} (HALORA_MEASURE_NATIVE=0 leaves it out)")
+        specs["native"] = Spec("native", native, native=True)
     out_dir = os.path.join(args.bench_dir, "results")
     os.makedirs(out_dir, exist_ok=True)
 
@@ -660,10 +910,16 @@ def main():
         try:
             session.start()
             if "footprint" not in skip:
-                res["footprint"], res["first_paint"] = footprint(session, stripwatch, halora, bare, settings)
+                res["footprint"], res["first_paint"] = footprint(session, stripwatch, specs, settings)
                 res["sizes"] = {"halora": stripped_size(halora, out_dir), "bare": stripped_size(bare, out_dir)}
+                if "native" in specs:
+                    res["sizes"]["native"] = stripped_size(native, out_dir, "strip")
+                    res["sizes"]["native_unstripped"] = os.path.getsize(native)
+                    res["native_needed"] = needed_libs(native)
             if "timing" not in skip:
-                res["timing"] = timing(session, stripwatch, halora, settings["breaths"])
+                res["timing"] = timing(session, stripwatch, specs["halora"], settings["breaths"])
+                if "native" in specs:
+                    res["timing_native"] = timing(session, stripwatch, specs["native"], settings["breaths"])
         finally:
             session.stop()
     with open(os.path.join(out_dir, "results.json"), "w") as f:
@@ -674,10 +930,22 @@ def main():
     print(text)
 
 
-def stripped_size(exe, out_dir):
-    copy = os.path.join(out_dir, os.path.basename(exe))
-    subprocess.run(["x86_64-w64-mingw32-strip", "-o", copy, exe], check=True)
+def stripped_size(exe, out_dir, strip="x86_64-w64-mingw32-strip"):
+    copy = os.path.join(out_dir, os.path.basename(exe) + ("-stripped" if strip == "strip" else ""))
+    subprocess.run([strip, "-o", copy, exe], check=True)
     return os.path.getsize(copy)
+
+
+def needed_libs(exe):
+    """The shared libraries the binary links (ldd: its own and theirs), with
+    where they resolve."""
+    out = subprocess.run(["ldd", exe], capture_output=True, text=True, check=True).stdout
+    libs = []
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) >= 3 and parts[1] == "=>":
+            libs.append([parts[0], os.path.realpath(parts[2])])
+    return libs
 
 
 if __name__ == "__main__":
