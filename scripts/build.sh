@@ -1,11 +1,22 @@
 #!/bin/sh
-# Builds Halora.exe (and its test tools) with mingw-w64, then the Linux side:
-# the pacer's unit tests and the end-to-end harness.
+# Builds Halora.exe (and its test tools) with mingw-w64; with --all also the
+# Linux side: Halora on Qt (build/native/linux/halora), the pacer's unit tests
+# and the end-to-end harness. --linux builds the Linux program alone.
 set -eu
 cd "$(dirname "$0")/.."
-cmake --preset mingw -DHALORA_WERROR=ON >/dev/null
-cmake --build build/mingw -j"$(nproc)"
-if [ "${1:-}" = "--all" ]; then
-  cmake --preset native -DHALORA_WERROR=ON >/dev/null
-  cmake --build build/native -j"$(nproc)"
-fi
+case "${1:-}" in
+  --linux)
+    cmake --preset native -DHALORA_WERROR=ON >/dev/null
+    cmake --build build/native -j"$(nproc)" --target halora
+    ;;
+  --all)
+    cmake --preset mingw -DHALORA_WERROR=ON >/dev/null
+    cmake --build build/mingw -j"$(nproc)"
+    cmake --preset native -DHALORA_WERROR=ON >/dev/null
+    cmake --build build/native -j"$(nproc)"
+    ;;
+  *)
+    cmake --preset mingw -DHALORA_WERROR=ON >/dev/null
+    cmake --build build/mingw -j"$(nproc)"
+    ;;
+esac

@@ -1,38 +1,61 @@
 #!/bin/sh
-# Sets up a fresh Debian machine, builds Halora.exe and starts it under Wine.
+# Sets up a fresh Debian machine, builds Halora and starts it: the Linux
+# build by default, Halora.exe under Wine with --windows.
 # With no display, runs it in a virtual one for one breath and records the
 # strip as an animated picture (and a still one), printing where they are.
 set -eu
 cd "$(dirname "$0")/.."
+windows=false
+case "${1:-}" in
+  --windows) windows=true ;;
+  "") ;;
+  *) echo "usage: scripts/start.sh [--windows]" >&2; exit 2 ;;
+esac
 scripts/setup.sh
-scripts/build.sh
-exe="$PWD/build/mingw/Halora.exe"
 
-export WINEPREFIX="${WINEPREFIX:-$PWD/build/wineprefix-run}" WINEARCH=win64
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-[ -f "$WINEPREFIX/system.reg" ] || { echo "Preparing Wine in $WINEPREFIX ..."; wineboot -i >/dev/null 2>&1; wineserver -w; }
+if $windows; then
+  scripts/build.sh
+  exe="$PWD/build/mingw/Halora.exe"
+  export WINEPREFIX="${WINEPREFIX:-$PWD/build/wineprefix-run}" WINEARCH=win64
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  [ -f "$WINEPREFIX/system.reg" ] || { echo "Preparing Wine in $WINEPREFIX ..."; wineboot -i >/dev/null 2>&1; wineserver -w; }
+  set -- wine "$exe"
+  class="halora.exe"
+else
+  scripts/build.sh --linux
+  set -- "$PWD/build/native/linux/halora"
+  class="Halora"
+fi
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-  exec wine "$exe"
+  exec "$@"
 fi
 
 echo "No display: running Halora in a virtual one for one breath and recording it."
 out="$PWD/build/record"
-rm -rf "$out" && mkdir -p "$out/frames"
+rm -rf "$out" && mkdir -p "$out/frames" "$out/runtime"
+chmod 700 "$out/runtime"
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$out/runtime}"
 n=90
 while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
 export DISPLAY=":$n"
 Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-cleanup() { wineserver -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; }
+program=""
+cleanup() {
+  [ -n "$program" ] && kill "$program" 2>/dev/null
+  $windows && wineserver -k 2>/dev/null
+  kill "$xvfb" 2>/dev/null || true
+}
 trap cleanup EXIT INT TERM
 until xdpyinfo >/dev/null 2>&1; do sleep 0.1; done
 openbox >/dev/null 2>&1 &
-timeout 60 wine "$exe" &
+timeout 60 "$@" &
+program=$!
 
 # The strip is 14 x 400 at the centre of a 1920 x 1080 screen.
 geometry="14x400+953+340"
-until xwininfo -root -tree 2>/dev/null | grep -q 'halora.exe.*14x400'; do sleep 0.1; done
+until xwininfo -root -tree 2>/dev/null | grep -q "\"$class\").*14x400"; do sleep 0.1; done
 i=0
 end=$(( $(date +%s%N) / 1000000 + 3300 ))   # one breath at 4 s is 60 ticks of 50 ms
 while [ $(( $(date +%s%N) / 1000000 )) -lt $end ]; do

@@ -226,6 +226,12 @@ void Session::Start() {
     workDir_ = getcwd(cwd, sizeof cwd) ? cwd : "/tmp";
     workDir_ += std::string("/e2e-output-") + Target().name;
     mkdir(workDir_.c_str(), 0755);
+    if (!std::getenv("XDG_RUNTIME_DIR")) {
+        // A desktop session has one; Qt programs warn without it.
+        const std::string runtime = workDir_ + "/runtime";
+        mkdir(runtime.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
 
     setenv("LANG", "C.UTF-8", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
