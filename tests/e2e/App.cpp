@@ -1,5 +1,6 @@
 #include "App.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -64,6 +65,10 @@ void App::Launch(const LaunchOptions& o) {
         }
     }
     proc_ = Process::Start(argv, o.env, s.WorkDir() + "/halora.log");
+}
+
+void App::Signal(int sig) {
+    if (proc_.Pid() > 0) kill(-proc_.Pid(), sig);
 }
 
 void App::Stop() {

@@ -50,6 +50,9 @@ public:
     void Stop();
     std::optional<int> WaitExit(milliseconds timeout) { return proc_.Wait(timeout); }
     bool Running() { return proc_.Running(); }
+    // Sends `sig` to the program and what runs it (its process group), as
+    // the end of a desktop session does.
+    void Signal(int sig);
 
     // The strip: the program's viewable StripW x StripH window.
     std::optional<XWin> FindStrip() const;

@@ -8,6 +8,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -175,6 +176,25 @@ TEST_F(LinuxTest, MinimiseAndRestoreKeepThePlaceAndTheColumn) {
     const int top = ReadColumn(img).top;
     EXPECT_TRUE(NextTop(top, milliseconds(1000))) << "the column stood still after the restore";
 }
+
+// Logging off or shutting down the system ends programs with SIGTERM or
+// SIGHUP; a terminal's Ctrl+C sends SIGINT.
+class LinuxEndTest : public LinuxTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LinuxEndTest, ASessionEndingSignalClosesItWithCodeZero) {
+    Start();
+    ASSERT_TRUE(app_.Running());
+    app_.Signal(GetParam());
+    const auto code = app_.WaitExit(milliseconds(10000));
+    ASSERT_TRUE(code) << "still running after the signal";
+    EXPECT_EQ(*code, 0);
+    EXPECT_TRUE(WaitFor([] { return WindowsOfClass(AppClass).empty(); }, milliseconds(5000))) << "a window remains";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, LinuxEndTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                             return std::string(p.param == SIGTERM ? "Term" : p.param == SIGHUP ? "Hup" : "Int");
+                         });
 
 }  // namespace
 }  // namespace e2e
