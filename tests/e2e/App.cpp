@@ -388,7 +388,9 @@ const ReferenceBox& BoxReference(const BoxSpec& spec) {
     const auto& s = Session::Get();
     const std::string out = s.WorkDir() + "/reference-box.txt";
     std::ofstream(out, std::ios::trunc).close();
-    Process probe = Process::Start(s.ProbeCommand({"box", spec.icon, spec.caption, spec.text}), {}, out);
+    // Low at the left, where neither the strip nor the program's boxes come,
+    // so that nothing covers it.
+    Process probe = Process::Start(s.ProbeCommand({"box", spec.icon, spec.caption, spec.text, "0", "940"}), {}, out);
     auto read = [&] {
         std::ifstream f(out);
         std::stringstream ss;

@@ -9,8 +9,8 @@
 //       ITEM level=0|1 index=I rect=l,t,r,b   (screen coordinates, end-exclusive)
 //     then READY after the first level. Exits when the menu closes.
 //
-//   probe box information|critical CAPTION TEXT
-//     Shows a message box with one OK button and prints
+//   probe box information|critical CAPTION TEXT [X Y]
+//     Shows a message box with one OK button, at (X, Y) if given, and prints
 //       BOX rect=l,t,r,b      its client area on the screen
 //       BUTTON rect=l,t,r,b   its OK button on the screen
 //       READY
@@ -114,6 +114,7 @@ int Box(int argc, char** argv) {
     QMessageBox box(icon, QString::fromUtf8(argv[3]), QString::fromUtf8(argv[4]), QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
+    if (argc >= 7) box.move(std::atoi(argv[5]), std::atoi(argv[6]));
     new OnShown(&box, [&] {
         const QRect client(box.mapToGlobal(QPoint(0, 0)), box.size());
         QAbstractButton* ok = box.button(QMessageBox::Ok);
