@@ -99,6 +99,20 @@ QString TakenHotkeys(const QMenu& menu) {
     return taken;
 }
 
+// The title as the taskbar shows it; the program's name until it is set.
+QString ApplicationTitle() {
+    const QString title = MainForm ? MainForm->windowTitle() : QString();
+    return title.isEmpty() ? QStringLiteral("Halora") : title;
+}
+
+// A modal box with one OK button, which Enter and Esc also press.
+void MessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text, QWidget* owner) {
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+}
+
 }  // namespace
 
 int ClientHeightFor(double dpi) {
@@ -109,20 +123,6 @@ int ClientHeightFor(double dpi) {
 QString ErrorText(const QString& message) {
     if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
     return message;
-}
-
-// The title as the taskbar shows it; the program's name until it is set.
-static QString ApplicationTitle() {
-    const QString title = MainForm ? MainForm->windowTitle() : QString();
-    return title.isEmpty() ? QStringLiteral("Halora") : title;
-}
-
-// A modal box with one OK button, which Enter and Esc also press.
-static void MessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text, QWidget* owner) {
-    QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
-    box.exec();
 }
 
 void ShowException(const std::exception* e) {
