@@ -346,7 +346,7 @@ class NativeProgram:
         self.proc.wait(10)
 
 
-class Spec:
+class Subject:
     """A program to measure: its name in the figures, how it runs, and the
     colour its first picture has at (959, 730)."""
 
@@ -402,13 +402,13 @@ def first_paint_watch(session, stripwatch, colour, timeout_ms=30000):
     return w
 
 
-def footprint_run(session, stripwatch, spec, seconds):
+def footprint_run(session, stripwatch, subject, seconds):
     ws, xvfb = session.wineserver.pid, session.xvfb.pid
-    watch = first_paint_watch(session, stripwatch, spec.colour)
-    prog = spec.make(session)
+    watch = first_paint_watch(session, stripwatch, subject.colour)
+    prog = subject.make(session)
     # Wine's helpers that are already there (the wineserver, and the services
     # an earlier program left with it) count from here on.
-    h0 = cpu_of(prog.helpers() if not spec.native else [])
+    h0 = cpu_of(prog.helpers() if not subject.native else [])
     ws0, x0 = cpu_seconds(ws), cpu_seconds(xvfb)
     t0 = time.monotonic_ns()
     pid = prog.start()
@@ -443,9 +443,9 @@ def footprint_run(session, stripwatch, spec, seconds):
             "helper_count": len(procs), "procs": procs, "libs": libs}
 
 
-def first_paint_only(session, stripwatch, spec):
-    watch = first_paint_watch(session, stripwatch, spec.colour)
-    prog = spec.make(session)
+def first_paint_only(session, stripwatch, subject):
+    watch = first_paint_watch(session, stripwatch, subject.colour)
+    prog = subject.make(session)
     t0 = time.monotonic_ns()
     prog.start()
     try:
@@ -456,34 +456,34 @@ def first_paint_only(session, stripwatch, spec):
     return (int(line[1]) - t0) / 1e6 if line and line[0] == "match" else float("nan")
 
 
-def footprint(session, stripwatch, specs, settings):
+def footprint(session, stripwatch, subjects, settings):
     seconds, rounds = settings["seconds"], settings["rounds"]
-    main = [specs["bare"], specs["halora"]] + ([specs["native"]] if "native" in specs else [])
-    bare = specs["bare"]
-    programs = main + ([Spec("bare dc", bare.exe, ["dc"], BARE_COLOUR), Spec("bare paint", bare.exe, ["paint"],
+    main = [subjects["bare"], subjects["halora"]] + ([subjects["native"]] if "native" in subjects else [])
+    bare = subjects["bare"]
+    programs = main + ([Subject("bare dc", bare.exe, ["dc"], BARE_COLOUR), Subject("bare paint", bare.exe, ["paint"],
                                                                               BARE_COLOUR),
-                        Spec("bare owndc", bare.exe, ["owndc"], BARE_COLOUR)] if settings["variants"] else [])
+                        Subject("bare owndc", bare.exe, ["owndc"], BARE_COLOUR)] if settings["variants"] else [])
     # A short start of each first, so that none pays for a cold Wine (or a
     # cold disk cache).
-    for spec in main:
-        first_paint_only(session, stripwatch, spec)
-    runs = {spec.name: [] for spec in programs}
+    for subject in main:
+        first_paint_only(session, stripwatch, subject)
+    runs = {subject.name: [] for subject in programs}
     for r in range(rounds):
         # Each round in another order, so that a drift of the machine's load
         # falls on every program alike.
         order = programs[r % len(programs):] + programs[:r % len(programs)]
-        for spec in order:
-            log(f"Footprint round {r + 1}/{rounds}: {spec.name}, {seconds} s ...")
-            res = footprint_run(session, stripwatch, spec, seconds)
+        for subject in order:
+            log(f"Footprint round {r + 1}/{rounds}: {subject.name}, {seconds} s ...")
+            res = footprint_run(session, stripwatch, subject, seconds)
             log("  " + ", ".join(f"{k}={v:.3f}" if isinstance(v, float) else f"{k}={v}" for k, v in res.items()
                                  if k not in ("procs", "libs")))
-            runs[spec.name].append(res)
+            runs[subject.name].append(res)
     # The time to the first paint varies with Wine's start-up; more starts.
-    starts = {spec.name: [r["first_paint_ms"] for r in runs[spec.name]] for spec in main}
+    starts = {subject.name: [r["first_paint_ms"] for r in runs[subject.name]] for subject in main}
     log(f"First paint: {settings['starts']} more starts of each ...")
     for i in range(settings["starts"]):
-        for spec in (main if i % 2 == 0 else main[::-1]):
-            starts[spec.name].append(first_paint_only(session, stripwatch, spec))
+        for subject in (main if i % 2 == 0 else main[::-1]):
+            starts[subject.name].append(first_paint_only(session, stripwatch, subject))
     log("  " + "; ".join(f"{n}: " + ", ".join(f"{x:.0f}" for x in v) for n, v in starts.items()))
     return runs, starts
 
@@ -592,21 +592,21 @@ def analyse(period, events, runs):
     }
 
 
-def timing(session, stripwatch, spec, breaths):
-    prog = spec.make(session)
+def timing(session, stripwatch, subject, breaths):
+    prog = subject.make(session)
     watch = first_paint_watch(session, stripwatch, BAND_COLOUR_X6)
     prog.start()
     results = []
     try:
         if not watch.stdout.readline().startswith("match"):
-            raise RuntimeError(spec.name + " painted no band")
+            raise RuntimeError(subject.name + " painted no band")
         watch.wait()
         for period in TIMED_PERIODS:
             if period != 4:
-                choose_period(session, period, spec.wm_class)
+                choose_period(session, period, subject.wm_class)
             elif not has_title(session, 4):
                 raise RuntimeError("the title does not read 4 сек.")
-            log(f"Breath timing of {spec.name} at period {period}: {breaths} breaths of {TICKS_PER_BREATH[period]} ticks ...")
+            log(f"Breath timing of {subject.name} at period {period}: {breaths} breaths of {TICKS_PER_BREATH[period]} ticks ...")
             events, samples = watch_breaths(session, stripwatch, breaths, period)
             runs = visible_runs(model_tops(stripwatch, period))
             res = analyse(period, events, runs)
@@ -894,11 +894,11 @@ def main():
     halora = os.path.join(args.win_dir, "Halora.exe")
     bare = os.path.join(args.win_dir, "bench", "Bare.exe")
     native = os.path.abspath(args.native or os.path.join(args.bench_dir, "linux", "halora"))
-    specs = {"bare": Spec("bare", bare, colour=BARE_COLOUR), "halora": Spec("halora", halora)}
+    subjects = {"bare": Subject("bare", bare, colour=BARE_COLOUR), "halora": Subject("halora", halora)}
     if settings["native"]:
         if not os.access(native, os.X_OK):
             raise SystemExit(f"no native build at {native} (HALORA_MEASURE_NATIVE=0 leaves it out)")
-        specs["native"] = Spec("native", native, native=True)
+        subjects["native"] = Subject("native", native, native=True)
     out_dir = os.path.join(args.bench_dir, "results")
     os.makedirs(out_dir, exist_ok=True)
 
@@ -910,16 +910,16 @@ def main():
         try:
             session.start()
             if "footprint" not in skip:
-                res["footprint"], res["first_paint"] = footprint(session, stripwatch, specs, settings)
+                res["footprint"], res["first_paint"] = footprint(session, stripwatch, subjects, settings)
                 res["sizes"] = {"halora": stripped_size(halora, out_dir), "bare": stripped_size(bare, out_dir)}
-                if "native" in specs:
+                if "native" in subjects:
                     res["sizes"]["native"] = stripped_size(native, out_dir, "strip")
                     res["sizes"]["native_unstripped"] = os.path.getsize(native)
                     res["native_needed"] = needed_libs(native)
             if "timing" not in skip:
-                res["timing"] = timing(session, stripwatch, specs["halora"], settings["breaths"])
-                if "native" in specs:
-                    res["timing_native"] = timing(session, stripwatch, specs["native"], settings["breaths"])
+                res["timing"] = timing(session, stripwatch, subjects["halora"], settings["breaths"])
+                if "native" in subjects:
+                    res["timing_native"] = timing(session, stripwatch, subjects["native"], settings["breaths"])
         finally:
             session.stop()
     with open(os.path.join(out_dir, "results.json"), "w") as f:

@@ -131,15 +131,7 @@ TEST_F(CommandsTest, ClosingFromTheTaskbarEndsTheProgramWithCodeZero) {
     const auto title = app_.TitleWindow();
     ASSERT_TRUE(title);
     // What a taskbar's close does: ask the window manager to close the window.
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = *title;
-    e.xclient.message_type = XInternAtom(Dpy(), "_NET_CLOSE_WINDOW", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = CurrentTime;
-    e.xclient.data.l[1] = 2;  // from a pager or taskbar
-    XSendEvent(Dpy(), Session::Get().Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    XSync(Dpy(), False);
+    TaskbarClose(*title);
     const auto code = app_.WaitExit(milliseconds(10000));
     ASSERT_TRUE(code) << "still running after the close request";
     EXPECT_EQ(*code, 0);

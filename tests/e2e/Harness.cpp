@@ -611,6 +611,28 @@ WinInfo ParseWin(const std::string& line) {
 
 }  // namespace
 
+namespace {
+
+// A request to the window manager about `w`, as pagers and taskbars send it.
+void SendToWindowManager(Window w, const char* message, long l0, long l1) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(Dpy(), message, False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = l0;
+    e.xclient.data.l[1] = l1;
+    XSendEvent(Dpy(), Session::Get().Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(Dpy(), False);
+}
+
+constexpr long FromTaskbar = 2;
+
+}  // namespace
+
+void TaskbarActivate(Window w) { SendToWindowManager(w, "_NET_ACTIVE_WINDOW", FromTaskbar, CurrentTime); }
+void TaskbarClose(Window w) { SendToWindowManager(w, "_NET_CLOSE_WINDOW", CurrentTime, FromTaskbar); }
+
 MoveRequestWatch::MoveRequestWatch() : dpy_(XOpenDisplay(Session::Get().DisplayName().c_str())) {
     if (!dpy_) throw std::runtime_error("no second connection to the X server");
     atom_ = XInternAtom(dpy_, "_NET_WM_MOVERESIZE", False);

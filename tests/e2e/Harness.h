@@ -153,6 +153,11 @@ void Click(int x, int y, unsigned button = 1);
 void Key(const char* keysymName);
 std::pair<int, int> Pointer();
 
+// What a taskbar does: asks the window manager to activate (restore) or to
+// close the window `w`.
+void TaskbarActivate(Window w);
+void TaskbarClose(Window w);
+
 // Sees a program ask the window manager to move one of its windows
 // (_NET_WM_MOVERESIZE), as it does when it hands a drag over. Watches from
 // its construction on, on a connection of its own.

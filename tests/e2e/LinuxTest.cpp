@@ -152,15 +152,7 @@ TEST_F(LinuxTest, MinimiseAndRestoreKeepThePlaceAndTheColumn) {
     ASSERT_TRUE(WaitFor([&] { return !app_.FindStrip(); }, milliseconds(5000))) << "the strip did not go";
 
     // What a taskbar does to bring it back.
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = strip.id;
-    e.xclient.message_type = XInternAtom(Dpy(), "_NET_ACTIVE_WINDOW", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = 2;  // from a pager or taskbar
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(Dpy(), Session::Get().Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    XSync(Dpy(), False);
+    TaskbarActivate(strip.id);
     std::optional<XWin> back;
     ASSERT_TRUE(WaitFor([&] { return (back = app_.FindStrip()).has_value(); }, milliseconds(5000)))
         << "the strip did not come back";

@@ -36,15 +36,7 @@ TEST_F(ShowCommandTest, MinimisedStartShowsTheStripOnlyAtTheFirstRestore) {
         << "the strip is shown before the first restore";
 
     // Restore it as a taskbar does: ask the window manager to activate it.
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = *title;
-    e.xclient.message_type = XInternAtom(Dpy(), "_NET_ACTIVE_WINDOW", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = 2;  // from a pager or taskbar
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(Dpy(), Session::Get().Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    XSync(Dpy(), False);
+    TaskbarActivate(*title);
 
     const auto strip = app_.WaitStrip();
     ASSERT_TRUE(strip) << "the strip did not come up at the restore";
