@@ -380,17 +380,17 @@ struct ReferenceBox {
     WinRect ok;  // relative to the box's client area
 };
 
-// The probe's box for `spec`, shown once a run, its picture taken and closed.
-const ReferenceBox& BoxReference(const BoxSpec& spec) {
+// The probe's box for `want`, shown once a run, its picture taken and closed.
+const ReferenceBox& BoxReference(const ExpectedBox& want) {
     static std::map<std::string, ReferenceBox> cache;
-    const std::string key = spec.icon + "\n" + spec.caption + "\n" + spec.text;
+    const std::string key = want.icon + "\n" + want.caption + "\n" + want.text;
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     const auto& s = Session::Get();
     const std::string out = s.WorkDir() + "/reference-box.txt";
     std::ofstream(out, std::ios::trunc).close();
     // Low at the left, where neither the strip nor the program's boxes come,
     // so that nothing covers it.
-    Process probe = Process::Start(s.ProbeCommand({"box", spec.icon, spec.caption, spec.text, "0", "940"}), {}, out);
+    Process probe = Process::Start(s.ProbeCommand({"box", want.icon, want.caption, want.text, "0", "940"}), {}, out);
     auto read = [&] {
         std::ifstream f(out);
         std::stringstream ss;
@@ -421,22 +421,22 @@ const ReferenceBox& BoxReference(const BoxSpec& spec) {
 
 }  // namespace
 
-std::string CheckBox(const XWin& box, const BoxSpec& spec) {
-    if (const std::string caption = Utf8Property(box.id, "_NET_WM_NAME"); caption != spec.caption)
-        return "the box is captioned \"" + caption + "\", not \"" + spec.caption + "\"";
+std::string CheckBox(const XWin& box, const ExpectedBox& want) {
+    if (const std::string caption = Utf8Property(box.id, "_NET_WM_NAME"); caption != want.caption)
+        return "the box is captioned \"" + caption + "\", not \"" + want.caption + "\"";
     if (OnWindows()) {
-        const auto w = Win32Box(spec.caption);
-        if (!w) return "the box \"" + spec.caption + "\" is not a message box";
+        const auto w = Win32Box(want.caption);
+        if (!w) return "the box \"" + want.caption + "\" is not a message box";
         std::vector<std::string> statics, buttons;
         for (const auto& c : w->children) {
             if (c.cls == "Static" && !c.text.empty()) statics.push_back(c.text);
             if (c.cls == "Button") buttons.push_back(c.text);
         }
-        if (statics != std::vector<std::string>{spec.text}) return "the box's text is not the expected one";
+        if (statics != std::vector<std::string>{want.text}) return "the box's text is not the expected one";
         if (buttons != std::vector<std::string>{"OK"}) return "the box's buttons are not one OK";
         return {};
     }
-    const ReferenceBox& ref = BoxReference(spec);
+    const ReferenceBox& ref = BoxReference(want);
     MoveMouse(5, 5);
     const auto got = Settled(box);
     if (!got) return "the box does not settle";
@@ -445,9 +445,9 @@ std::string CheckBox(const XWin& box, const BoxSpec& spec) {
            ")";
 }
 
-std::optional<std::pair<int, int>> OkButton(const XWin& box, const BoxSpec& spec) {
+std::optional<std::pair<int, int>> OkButton(const XWin& box, const ExpectedBox& want) {
     if (OnWindows()) {
-        const auto w = Win32Box(spec.caption);
+        const auto w = Win32Box(want.caption);
         if (!w) return std::nullopt;
         for (const auto& c : w->children)
             if (c.cls == "Button" && c.text == "OK")
@@ -455,7 +455,7 @@ std::optional<std::pair<int, int>> OkButton(const XWin& box, const BoxSpec& spec
                                       static_cast<int>((c.rect.top + c.rect.bottom) / 2));
         return std::nullopt;
     }
-    const WinRect ok = BoxReference(spec).ok;
+    const WinRect ok = BoxReference(want).ok;
     return std::make_pair(box.x + static_cast<int>((ok.left + ok.right) / 2),
                           box.y + static_cast<int>((ok.top + ok.bottom) / 2));
 }

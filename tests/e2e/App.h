@@ -84,18 +84,18 @@ std::optional<Window> TitleWindowOf(Window strip);
 
 extern const char* const AboutText;
 
-struct BoxSpec {
+struct ExpectedBox {
     std::string icon;  // "information" or "critical"
     std::string caption, text;
 };
 
-// The program's box `box` (as App::Boxes finds it) against what `spec` says:
+// The program's box `box` (as App::Boxes finds it) against what `want` says:
 // "" when it shows that caption, icon, text and one OK button, else what
 // differs. On Windows the texts are read from the Win32 side; on Linux the
 // picture is compared with the probe's own box.
-std::string CheckBox(const XWin& box, const BoxSpec& spec);
+std::string CheckBox(const XWin& box, const ExpectedBox& want);
 // The middle of the OK button of the program's box `box` on the screen.
-std::optional<std::pair<int, int>> OkButton(const XWin& box, const BoxSpec& spec);
+std::optional<std::pair<int, int>> OkButton(const XWin& box, const ExpectedBox& want);
 
 // ---- the column -----------------------------------------------------------------
 

@@ -18,7 +18,7 @@ namespace {
 constexpr int MenuX = StripX + 7, MenuY = StripY + 60;
 constexpr std::uint32_t WS_EX_TOPMOST = 0x8;
 
-const BoxSpec About{"information", "Information", AboutText};
+const ExpectedBox About{"information", "Information", AboutText};
 
 class CommandsTest : public AppTest {};
 
