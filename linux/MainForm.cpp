@@ -113,17 +113,34 @@ void MessageBox(QMessageBox::Icon icon, const QString& caption, const QString& t
     box.exec();
 }
 
-}  // namespace
-
+// The client height for a screen of `dpi` logical dots per inch: 400 from 95
+// to 103, else scaled with the resolution.
 int ClientHeightFor(double dpi) {
     if (dpi >= 95 && dpi <= 103) return DesignHeight;
     return static_cast<int>(std::lround(DesignHeight * dpi / 96));
 }
 
+// What the error box says for an exception's message: a full stop is added
+// when the message ends in a character after '.'.
 QString ErrorText(const QString& message) {
     if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
     return message;
 }
+
+// Runs `handler`; an exception that escapes it goes to the error box and the
+// program goes on.
+template <class F>
+void Guarded(F&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        ShowException(&e);
+    } catch (...) {
+        ShowException(nullptr);
+    }
+}
+
+}  // namespace
 
 void ShowException(const std::exception* e) {
     QWidget* owner = MainForm && MainForm->isVisible() ? MainForm : nullptr;

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <exception>
+
 #include "MemoryCanvas.h"
 #include "ShownRows.h"
 
@@ -56,9 +58,6 @@ public:
 
     void PaintFrame();
 
-    // The picture of the client area, as the pacer painted it.
-    const pacer::MemoryCanvas& Picture() const { return picture_; }
-
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -76,28 +75,7 @@ private:
     halora::ShownRows shown_;
 };
 
-// The client height for a screen of `dpi` logical dots per inch: 400 from 95
-// to 103, else scaled with the resolution.
-int ClientHeightFor(double dpi);
-
-// What the error box says for an exception's message: a full stop is added
-// when the message ends in a character after '.'.
-QString ErrorText(const QString& message);
-
 // Shows an exception in the error box, captioned with the title.
 void ShowException(const std::exception* e);
-
-// Runs `handler`; an exception that escapes it goes to the error box and the
-// program goes on.
-template <class F>
-void Guarded(F&& handler) {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        ShowException(&e);
-    } catch (...) {
-        ShowException(nullptr);
-    }
-}
 
 extern TMainForm* MainForm;
