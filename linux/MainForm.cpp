@@ -177,8 +177,8 @@ void TMainForm::ReadDesign() {
     TimerTicks(*Timer1).SetEnabled(true);
 
     PopupMenu1 = new QMenu(this);
-    auto item = [this](QMenu* parent, const char* caption, void (TMainForm::*onClick)()) {
-        QAction* a = parent->addAction(QString::fromUtf8(caption));
+    auto item = [this](QMenu* parent, const QString& caption, void (TMainForm::*onClick)()) {
+        QAction* a = parent->addAction(caption);
         connect(a, &QAction::triggered, this, [this, onClick] { Guarded([this, onClick] { (this->*onClick)(); }); });
         return a;
     };
@@ -207,12 +207,11 @@ void TMainForm::ReadDesign() {
     N201 = period(20, "20 c");
     miP4->setChecked(true);
     N2 = PopupMenu1->addSeparator();
-    N1 = item(PopupMenu1, "&Закрыть тренажёр", &TMainForm::N1Click);
+    N1 = item(PopupMenu1, QString::fromUtf8("&Закрыть тренажёр"), &TMainForm::N1Click);
     N3 = PopupMenu1->addSeparator();
-    N4 = item(PopupMenu1, "&О программе", &TMainForm::N4Click);
+    N4 = item(PopupMenu1, QString::fromUtf8("&О программе"), &TMainForm::N4Click);
     const QString host = QUrl(QString::fromLatin1(SiteAddress)).host();
-    miSite = item(PopupMenu1, "", &TMainForm::miSiteClick);
-    miSite->setText(QString::fromUtf8("Открыть &") + host);
+    miSite = item(PopupMenu1, QString::fromUtf8("Открыть &") + host, &TMainForm::miSiteClick);
 
     QString taken = TakenHotkeys(*miTrack);
     for (QAction* a : miTrack->actions()) a->setText(WithAutoHotkey(a->text(), taken));
@@ -236,7 +235,7 @@ void TMainForm::Begin() {
 }
 
 void TMainForm::FormShow() {
-    pacer::PaintFrame(picture_);
+    PaintFrame();
     Begin();
 }
 

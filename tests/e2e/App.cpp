@@ -28,12 +28,19 @@ void OpenerStub::Apply(LaunchOptions& o) const {
     if (e2e::Run({"unshare", "-n", "true"}, milliseconds(5000)) == 0) o.wrapper = {"unshare", "-n"};
 }
 
-std::string OpenerStub::Calls() const {
-    std::ifstream f(record_);
+namespace {
+
+// The whole of a file, or "" if there is none yet.
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path);
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
 }
+
+}  // namespace
+
+std::string OpenerStub::Calls() const { return ReadFile(record_); }
 
 const char* const AppClass = Target().appClass;
 namespace {
@@ -282,12 +289,7 @@ Reference ReferenceMenu(int x, int y, int checked) {
     argv.insert(argv.end(), PeriodCaptions.begin(), PeriodCaptions.end());
     Process probe = Process::Start(argv, {}, out);
 
-    auto read = [&] {
-        std::ifstream f(out);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    };
+    auto read = [&] { return ReadFile(out); };
     auto parse = [&](int level) {
         std::vector<WinRect> rects;
         std::istringstream in(read());
@@ -391,12 +393,7 @@ const ReferenceBox& BoxReference(const ExpectedBox& want) {
     // Low at the left, where neither the strip nor the program's boxes come,
     // so that nothing covers it.
     Process probe = Process::Start(s.ProbeCommand({"box", want.icon, want.caption, want.text, "0", "940"}), {}, out);
-    auto read = [&] {
-        std::ifstream f(out);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    };
+    auto read = [&] { return ReadFile(out); };
     if (!WaitFor([&] { return read().find("READY") != std::string::npos; }, milliseconds(30000), milliseconds(10)))
         throw std::runtime_error("the reference box did not open: " + read());
     WinRect box, ok;
