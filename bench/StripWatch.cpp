@@ -35,10 +35,10 @@
 #include <string>
 #include <vector>
 
-#include "Cycle.h"
-#include "FakeTickSource.h"
-#include "MemoryCanvas.h"
-#include "Painter.h"
+#include "core/Cycle.h"
+#include "core/FakeTickSource.h"
+#include "core/MemoryCanvas.h"
+#include "core/Painter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "MainForm.h"
+#include "linux/MainForm.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -17,9 +17,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "Cycle.h"
-#include "Painter.h"
-#include "TickSource.h"
+#include "core/Cycle.h"
+#include "core/Painter.h"
+#include "core/TickSource.h"
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the picture is shown as RGBX bytes");
 

@@ -6,8 +6,8 @@
 
 #include <exception>
 
-#include "MemoryCanvas.h"
-#include "ShownRows.h"
+#include "core/MemoryCanvas.h"
+#include "linux/ShownRows.h"
 
 class QAction;
 class QActionGroup;

@@ -1,4 +1,4 @@
-#include "ShownRows.h"
+#include "linux/ShownRows.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -9,7 +9,7 @@
 #include <csignal>
 #include <memory>
 
-#include "MainForm.h"
+#include "linux/MainForm.h"
 
 namespace {
 

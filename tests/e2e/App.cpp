@@ -1,4 +1,4 @@
-#include "App.h"
+#include "tests/e2e/App.h"
 
 #include <signal.h>
 #include <sys/stat.h>

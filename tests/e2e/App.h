@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Harness.h"
+#include "tests/e2e/Harness.h"
 
 namespace e2e {
 

@@ -1,7 +1,7 @@
 // The commands of the context menu and the ways the program ends.
 
 // Fixture.h brings in GoogleTest, which must come before the X headers.
-#include "Fixture.h"
+#include "tests/e2e/Fixture.h"
 
 #include <X11/Xlib.h>
 #include <sys/stat.h>

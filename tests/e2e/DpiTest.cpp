@@ -3,7 +3,7 @@
 // the strip is centred, and the column and the frame use the new height.
 // (At 96 pixels per inch the other cases check 400.)
 
-#include "Fixture.h"
+#include "tests/e2e/Fixture.h"
 
 #include <cmath>
 #include <sstream>

@@ -2,7 +2,7 @@
 // context. Each shows the platform's error box, and the program goes on or,
 // at start-up, ends with code 0.
 
-#include "Fixture.h"
+#include "tests/e2e/Fixture.h"
 
 namespace e2e {
 namespace {

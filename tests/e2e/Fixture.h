@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "App.h"
+#include "tests/e2e/App.h"
 
 namespace e2e {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform.h"
+#include "tests/e2e/Platform.h"
 
 namespace e2e {
 

@@ -3,7 +3,7 @@
 // restoring with the picture kept.
 
 // Fixture.h brings in GoogleTest, which must come before the X headers.
-#include "Fixture.h"
+#include "tests/e2e/Fixture.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

@@ -4,7 +4,7 @@
 #include <map>
 #include <thread>
 
-#include "Fixture.h"
+#include "tests/e2e/Fixture.h"
 
 namespace e2e {
 namespace {

@@ -1,4 +1,4 @@
-#include "Platform.h"
+#include "tests/e2e/Platform.h"
 
 #include <cstdlib>
 #include <stdexcept>

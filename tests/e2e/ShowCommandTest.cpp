@@ -1,7 +1,7 @@
 // The launcher's show command: 7 starts minimised with the strip first shown
 // at the first restore, 3 starts maximised.
 
-#include "Fixture.h"
+#include "tests/e2e/Fixture.h"
 
 #include <set>
 #include <thread>

@@ -10,7 +10,7 @@
 // (500) or HALORA_STORM_SECONDS seconds (70), whichever comes first.
 
 // Fixture.h brings in GoogleTest, which must come before the X headers.
-#include "Fixture.h"
+#include "tests/e2e/Fixture.h"
 
 #include <X11/Xlib.h>
 #include <sys/stat.h>

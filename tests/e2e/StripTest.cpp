@@ -2,16 +2,16 @@
 // and repainting.
 
 // Fixture.h brings in GoogleTest, which must come before the X headers.
-#include "Fixture.h"
+#include "tests/e2e/Fixture.h"
 
 #include <X11/Xutil.h>
 
 #include <set>
 #include <thread>
 
-#include "MemoryCanvas.h"
-#include "Painter.h"
-#include "FakeTickSource.h"
+#include "core/MemoryCanvas.h"
+#include "core/Painter.h"
+#include "core/FakeTickSource.h"
 
 namespace e2e {
 namespace {

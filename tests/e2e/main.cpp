@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "Harness.h"
+#include "tests/e2e/Harness.h"
 
 namespace {
 

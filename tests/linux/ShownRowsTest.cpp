@@ -1,10 +1,10 @@
 // Which rows the Linux strip repaints after a change of its picture.
 #include <gtest/gtest.h>
 
-#include "FakeTickSource.h"
-#include "MemoryCanvas.h"
-#include "Painter.h"
-#include "ShownRows.h"
+#include "core/FakeTickSource.h"
+#include "core/MemoryCanvas.h"
+#include "core/Painter.h"
+#include "linux/ShownRows.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "PacerHarness.h"
+#include "tests/unit/PacerHarness.h"
 
 namespace halora_test {
 namespace {

@@ -13,12 +13,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include "Canvas.h"
-#include "Cycle.h"
-#include "FakeTickSource.h"
-#include "MemoryCanvas.h"
-#include "Painter.h"
-#include "TickSource.h"
+#include "core/Canvas.h"
+#include "core/Cycle.h"
+#include "core/FakeTickSource.h"
+#include "core/MemoryCanvas.h"
+#include "core/Painter.h"
+#include "core/TickSource.h"
 
 namespace halora_test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "PacerHarness.h"
+#include "tests/unit/PacerHarness.h"
 
 namespace halora_test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "PacerHarness.h"
+#include "tests/unit/PacerHarness.h"
 
 namespace halora_test {
 namespace {

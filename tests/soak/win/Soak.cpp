@@ -13,12 +13,12 @@
 #include <optional>
 #include <vector>
 
-#include "Main.h"
-#include "forms/TestHooks.h"
-#include "pacer/Cycle.h"
-#include "pacer/FakeTickSource.h"
-#include "pacer/MemoryCanvas.h"
-#include "pacer/Painter.h"
+#include "windows/MainForm.h"
+#include "windows/forms/TestHooks.h"
+#include "core/Cycle.h"
+#include "core/FakeTickSource.h"
+#include "core/MemoryCanvas.h"
+#include "core/Painter.h"
 
 namespace {
 

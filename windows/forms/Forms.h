@@ -13,10 +13,10 @@
 #include <optional>
 #include <string>
 
-#include "Canvas.h"
-#include "Classes.h"
-#include "Menus.h"
-#include "Window.h"
+#include "windows/forms/Canvas.h"
+#include "windows/forms/Classes.h"
+#include "windows/forms/Menus.h"
+#include "windows/forms/Window.h"
 
 namespace forms {
 

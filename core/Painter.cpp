@@ -1,4 +1,4 @@
-#include "Painter.h"
+#include "core/Painter.h"
 
 #include <cmath>
 #include <limits>

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "TestHooks.h"
+#include "windows/forms/TestHooks.h"
 
 namespace forms {
 

@@ -1,9 +1,9 @@
-#include "Main.h"
+#include "windows/MainForm.h"
 
 #include <string>
 
-#include "pacer/Cycle.h"
-#include "pacer/Painter.h"
+#include "core/Cycle.h"
+#include "core/Painter.h"
 
 TMainForm* MainForm = nullptr;
 

@@ -7,8 +7,8 @@
 #include <array>
 #include <cstdint>
 
-#include "Canvas.h"
-#include "Cycle.h"
+#include "core/Canvas.h"
+#include "core/Cycle.h"
 
 namespace pacer {
 

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "Handle.h"
+#include "windows/forms/Handle.h"
 
 namespace forms {
 

@@ -1,4 +1,4 @@
-#include "Forms.h"
+#include "windows/forms/Forms.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Cycle.h"
+#include "core/Cycle.h"
 
 namespace pacer {
 

@@ -13,7 +13,7 @@
 
 #include <optional>
 
-#include "Handle.h"
+#include "windows/forms/Handle.h"
 
 namespace forms {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The strip: Halora's one window, its menu and its handlers.
 
-#include "forms/Forms.h"
-#include "forms/Timer.h"
+#include "windows/forms/Forms.h"
+#include "windows/forms/Timer.h"
 
 using forms::TObject;
 

@@ -1,4 +1,4 @@
-#include "Menus.h"
+#include "windows/forms/Menus.h"
 
 #include <cwctype>
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "TickSource.h"
+#include "core/TickSource.h"
 
 namespace pacer {
 

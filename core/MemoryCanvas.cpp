@@ -1,4 +1,4 @@
-#include "MemoryCanvas.h"
+#include "core/MemoryCanvas.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "TickSource.h"
+#include "core/TickSource.h"
 
 namespace pacer {
 

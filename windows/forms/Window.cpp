@@ -1,7 +1,7 @@
-#include "Window.h"
+#include "windows/forms/Window.h"
 
-#include "Canvas.h"
-#include "Classes.h"
+#include "windows/forms/Canvas.h"
+#include "windows/forms/Classes.h"
 
 namespace forms {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "Main.h"
+#include "windows/MainForm.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     std::optional<forms::TApplication> application;

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "Classes.h"
-#include "Window.h"
+#include "windows/forms/Classes.h"
+#include "windows/forms/Window.h"
 
 namespace forms {
 

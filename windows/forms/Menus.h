@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Classes.h"
-#include "Handle.h"
+#include "windows/forms/Classes.h"
+#include "windows/forms/Handle.h"
 
 namespace forms {
 

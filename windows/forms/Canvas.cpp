@@ -1,10 +1,10 @@
-#include "Canvas.h"
+#include "windows/forms/Canvas.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "Classes.h"
-#include "TestHooks.h"
+#include "windows/forms/Classes.h"
+#include "windows/forms/TestHooks.h"
 
 namespace forms {
 

@@ -1,6 +1,6 @@
-#include "Timer.h"
+#include "windows/forms/Timer.h"
 
-#include "TestHooks.h"
+#include "windows/forms/TestHooks.h"
 
 namespace forms {
 

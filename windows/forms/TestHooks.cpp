@@ -1,4 +1,4 @@
-#include "TestHooks.h"
+#include "windows/forms/TestHooks.h"
 
 #ifdef HALORA_TEST_HOOKS
 

@@ -1,4 +1,4 @@
-#include "FakeTickSource.h"
+#include "core/FakeTickSource.h"
 
 #include <stdexcept>
 

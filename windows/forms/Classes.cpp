@@ -1,4 +1,4 @@
-#include "Classes.h"
+#include "windows/forms/Classes.h"
 
 #include <algorithm>
 
