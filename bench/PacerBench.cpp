@@ -43,12 +43,6 @@ pacer::Cycle StateBefore(pacer::Phase phase, std::int32_t period, double level) 
     throw std::logic_error("the level is never crossed");
 }
 
-// One tick, as the window's timer handler runs it: the step, the painting of
-// the new level under the phase that made it, then the turn.
-inline void Tick(pacer::Cycle& cycle, pacer::TickSource& timer, std::int32_t period, pacer::MemoryCanvas& canvas) {
-    cycle.Tick(timer, period, [&](double level) { pacer::BandPaint(canvas, level, cycle.Phase()); });
-}
-
 void BM_Tick(benchmark::State& state) {
     const auto phase = static_cast<pacer::Phase>(state.range(0));
     const auto period = static_cast<std::int32_t>(state.range(1));
@@ -61,7 +55,7 @@ void BM_Tick(benchmark::State& state) {
     pacer::Cycle(start).Tick(timer, period, [&](double level) { painted = level; });
     for (auto _ : state) {
         pacer::Cycle cycle = start;  // 16 bytes: the same tick every time
-        Tick(cycle, timer, period, canvas);
+        pacer::TickAndPaint(cycle, timer, period, canvas);
         benchmark::DoNotOptimize(cycle);
         benchmark::ClobberMemory();
     }
@@ -97,7 +91,7 @@ void BM_Part(benchmark::State& state) {
             break;
         case 2:
             canvas.SetBrushColor(pacer::EraseColor);
-            canvas.FillRect({1, 200 - pacer::BandRows, 13, 200});
+            canvas.FillRect({1, 200 - pacer::BandRows, pacer::BandRight, 200});
             break;
         default:
             pacer::PaintFrame(canvas);
@@ -122,7 +116,7 @@ void BM_Breaths(benchmark::State& state) {
     std::int64_t ticks = 0;
     for (auto _ : state) {
         for (std::int64_t done = 0; done < breaths;) {
-            Tick(cycle, timer, period, canvas);
+            pacer::TickAndPaint(cycle, timer, period, canvas);
             ++ticks;
             if (cycle.Phase() == pacer::Rising && cycle.Level() == 0) ++done;  // Begin ran
         }

@@ -196,7 +196,7 @@ int Model(int argc, char** argv) {
     cycle.Begin(timer);
     int breath = 1, tick = 0;
     while (breath <= 3) {
-        cycle.Tick(timer, period, [&](double level) { pacer::BandPaint(canvas, level, cycle.Phase()); });
+        pacer::TickAndPaint(cycle, timer, period, canvas);
         const bool ended = cycle.Phase() == pacer::Rising && cycle.Level() == 0;
         if (breath == 3)
             std::printf("T %d %d\n", ++tick, TopOf(band, [&](int y) { return canvas.Pixel(x, y); }));

@@ -17,17 +17,17 @@ std::int32_t RowOf(double level, int height) {
     return static_cast<std::int32_t>(row);
 }
 
-void BandPaint(Canvas& canvas, double level, std::uint8_t phase) {
+void BandPaint(Canvas& canvas, double level, Phase phase) {
     const int y = RowOf(level, canvas.ClientHeight());
     if (phase == Rising) {
-        for (int x = 1; x <= static_cast<int>(BandColors.size()); ++x) {
+        for (int x = 1; x < BandRight; ++x) {
             canvas.SetPenColor(BandColors[x - 1]);
             canvas.MoveTo(x, y);
             canvas.LineTo(x, y + BandRows);
         }
     } else if (phase == Falling) {
         canvas.SetBrushColor(EraseColor);
-        canvas.FillRect({1, y - BandRows, 13, y});
+        canvas.FillRect({1, y - BandRows, BandRight, y});
     }
     PaintFrame(canvas);
 }

@@ -15,8 +15,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "core/Content.h"
 #include "core/Cycle.h"
 #include "core/Painter.h"
 #include "core/TickSource.h"
@@ -29,18 +33,12 @@ namespace {
 
 constexpr int StripWidth = 14, DesignHeight = 400;
 
-// The maker's home page; the menu shows its host name.
-constexpr char SiteAddress[] = "https://kolmeta.ru";
-
-const char AboutText[] =
-    "Программа \"Halora\"\n"
-    "Все права защищены © Kolmeta, 2026.\n"
-    "Автор: команда Kolmeta.";
-
 // The breath in progress: Level and Phase, one pair for the window.
 pacer::Cycle Breath;
 
-QString TitleFor(int period) { return QString::number(period) + QString::fromUtf8(" сек."); }
+QString Utf8(const std::string& text) { return QString::fromStdString(text); }
+
+QString TitleFor(int period) { return Utf8(pacer::TitleFor(period)); }
 
 #ifdef HALORA_TEST_HOOKS
 // HALORA_FAIL_TIMER=N: the N-th start of the timer fails (test build only).
@@ -75,30 +73,6 @@ private:
     QTimer& timer_;
 };
 
-// Gives each caption without a "&" of its own the first digit or Latin
-// letter that no other item of its menu has taken.
-QString WithAutoHotkey(const QString& caption, QString& taken) {
-    if (caption.contains(QLatin1Char('&'))) return caption;
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        const QChar c = caption[i];
-        const bool latin = c.unicode() < 0x80 && c.isLetterOrNumber();
-        if (!latin || taken.contains(c.toUpper())) continue;
-        taken += c.toUpper();
-        return caption.left(i) + QLatin1Char('&') + caption.mid(i);
-    }
-    return caption;
-}
-
-QString TakenHotkeys(const QMenu& menu) {
-    QString taken;
-    for (const QAction* a : menu.actions()) {
-        const QString text = a->text();
-        const qsizetype amp = text.indexOf(QLatin1Char('&'));
-        if (amp >= 0 && amp + 1 < text.size()) taken += text[amp + 1].toUpper();
-    }
-    return taken;
-}
-
 // The title as the taskbar shows it; the program's name until it is set.
 QString ApplicationTitle() {
     const QString title = MainForm ? MainForm->windowTitle() : QString();
@@ -120,13 +94,6 @@ int ClientHeightFor(double dpi) {
     return static_cast<int>(std::lround(DesignHeight * dpi / 96));
 }
 
-// What the error box says for an exception's message: a full stop is added
-// when the message ends in a character after '.'.
-QString ErrorText(const QString& message) {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
-    return message;
-}
-
 // Runs `handler`; an exception that escapes it goes to the error box and the
 // program goes on.
 template <class F>
@@ -144,8 +111,7 @@ void Guarded(F&& handler) {
 
 void ShowException(const std::exception* e) {
     QWidget* owner = MainForm && MainForm->isVisible() ? MainForm : nullptr;
-    MessageBox(QMessageBox::Critical, ApplicationTitle(), ErrorText(e ? QString::fromUtf8(e->what()) : QString()),
-               owner);
+    MessageBox(QMessageBox::Critical, ApplicationTitle(), Utf8(pacer::ErrorText(e ? e->what() : "")), owner);
 }
 
 TMainForm::TMainForm()
@@ -154,7 +120,7 @@ TMainForm::TMainForm()
       shown_(StripWidth) {
     MainForm = this;
     ReadDesign();
-    Period = 4;
+    Period = pacer::StartPeriod;
     setWindowTitle(TitleFor(Period));
     setFixedSize(StripWidth, picture_.ClientHeight());
 }
@@ -184,37 +150,31 @@ void TMainForm::ReadDesign() {
     };
     periods_ = new QActionGroup(this);
     periods_->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
-    auto period = [this](int seconds, const char* caption) {
-        QAction* a = miTrack->addAction(QString::fromUtf8(caption));
-        a->setData(seconds);
+    auto period = [this](const pacer::PeriodChoice& choice) {
+        QAction* a = miTrack->addAction(Utf8(choice.Caption));
+        a->setData(choice.Seconds);
         a->setCheckable(true);
+        a->setChecked(choice.Seconds == pacer::StartPeriod);
         periods_->addAction(a);
         connect(a, &QAction::triggered, this, [this, a] { Guarded([this, a] { miP4Click(a); }); });
         return a;
     };
-    miTrack = PopupMenu1->addMenu(QString::fromUtf8("&Установить период"));
-    miP4 = period(4, "  4 c");
-    miP5 = period(5, "  5 c");
-    miP6 = period(6, "  6 c");
-    N71 = period(7, "  7 c");
-    N81 = period(8, "  8 c");
-    N91 = period(9, "  9 c");
-    N101 = period(10, "10 c");
-    N121 = period(12, "12 c");
-    N141 = period(14, "14 c");
-    N161 = period(16, "16 c");
-    N181 = period(18, "18 c");
-    N201 = period(20, "20 c");
-    miP4->setChecked(true);
+    miTrack = PopupMenu1->addMenu(Utf8(pacer::PeriodMenuCaption));
+    QAction** const periodItems[] = {&miP4, &miP5, &miP6, &N71,  &N81,  &N91,
+                                     &N101, &N121, &N141, &N161, &N181, &N201};
+    static_assert(std::size(periodItems) == pacer::PeriodChoices.size());
+    for (std::size_t i = 0; i < pacer::PeriodChoices.size(); ++i) *periodItems[i] = period(pacer::PeriodChoices[i]);
     N2 = PopupMenu1->addSeparator();
-    N1 = item(PopupMenu1, QString::fromUtf8("&Закрыть тренажёр"), &TMainForm::N1Click);
+    N1 = item(PopupMenu1, Utf8(pacer::CloseCaption), &TMainForm::N1Click);
     N3 = PopupMenu1->addSeparator();
-    N4 = item(PopupMenu1, QString::fromUtf8("&О программе"), &TMainForm::N4Click);
-    const QString host = QUrl(QString::fromLatin1(SiteAddress)).host();
-    miSite = item(PopupMenu1, QString::fromUtf8("Открыть &") + host, &TMainForm::miSiteClick);
+    N4 = item(PopupMenu1, Utf8(pacer::AboutCaption), &TMainForm::N4Click);
+    miSite = item(PopupMenu1, Utf8(pacer::SiteCaption()), &TMainForm::miSiteClick);
 
-    QString taken = TakenHotkeys(*miTrack);
-    for (QAction* a : miTrack->actions()) a->setText(WithAutoHotkey(a->text(), taken));
+    // The period items get their accelerators now; the other items have their own.
+    std::vector<std::string> captions;
+    for (const QAction* a : miTrack->actions()) captions.push_back(a->text().toStdString());
+    const std::vector<std::string> shown = pacer::WithAutoHotkeys(captions);
+    for (std::size_t i = 0; i < shown.size(); ++i) miTrack->actions()[static_cast<qsizetype>(i)]->setText(Utf8(shown[i]));
 }
 
 void TMainForm::ShowFirst() {
@@ -226,7 +186,7 @@ void TMainForm::ShowFirst() {
 
 void TMainForm::Timer1Timer() {
     TimerTicks ticks(*Timer1);
-    Breath.Tick(ticks, Period, [this](double level) { BandPaint(level); });
+    pacer::TickAndPaint(Breath, ticks, Period, picture_, [this] { ShowChanges(); });
 }
 
 void TMainForm::Begin() {
@@ -279,10 +239,10 @@ void TMainForm::miP4Click(QAction* Sender) {
 void TMainForm::N1Click() { QApplication::quit(); }
 
 void TMainForm::N4Click() {
-    MessageBox(QMessageBox::Information, QStringLiteral("Information"), QString::fromUtf8(AboutText), this);
+    MessageBox(QMessageBox::Information, QStringLiteral("Information"), Utf8(pacer::AboutText), this);
 }
 
-void TMainForm::miSiteClick() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(SiteAddress))); }
+void TMainForm::miSiteClick() { QDesktopServices::openUrl(QUrl(Utf8(pacer::SiteAddress))); }
 
 void TMainForm::paintEvent(QPaintEvent* e) {
     const QRect area = e->rect();

@@ -1,7 +1,9 @@
 #include "windows/MainForm.h"
 
+#include <iterator>
 #include <string>
 
+#include "core/Content.h"
 #include "core/Cycle.h"
 #include "core/Painter.h"
 
@@ -9,24 +11,10 @@ TMainForm* MainForm = nullptr;
 
 namespace {
 
-// The maker's home page; the menu shows its host name.
-constexpr char SiteAddress[] = "https://kolmeta.ru";
-
-const wchar_t AboutText[] =
-    L"Программа \"Halora\"\n"
-    L"Все права защищены © Kolmeta, 2026.\n"
-    L"Автор: команда Kolmeta.";
-
 // The breath in progress: Level and Phase, one pair for the window.
 pacer::Cycle Breath;
 
-std::wstring TitleFor(int period) { return forms::IntToStr(period) + L" сек."; }
-
-std::wstring SiteHost() {
-    const std::string address = SiteAddress;
-    const std::string host = address.substr(address.find("://") + 3);
-    return std::wstring(host.begin(), host.end());
-}
+std::wstring TitleFor(int period) { return forms::Widen(pacer::TitleFor(period)); }
 
 // The pacer's view of the window's timer and canvas.
 class TimerTicks final : public pacer::TickSource {
@@ -71,7 +59,7 @@ forms::TFormDesign Design() {
 
 TMainForm::TMainForm(forms::TComponent* Owner) : forms::TForm(Owner, Design()) {
     ReadDesign();
-    Period = 4;
+    Period = pacer::StartPeriod;
     forms::Application->SetTitle(TitleFor(Period));
     SetClientWidth(14);
 }
@@ -98,38 +86,31 @@ void TMainForm::ReadDesign() {
         parent->Add(i);
         return i;
     };
-    auto period = [&](int seconds, const wchar_t* caption) {
-        TMenuItem* i = item(miTrack, caption, forms::Bind(this, &TMainForm::miP4Click));
-        i->Tag = seconds;
+    auto period = [&](const pacer::PeriodChoice& choice) {
+        TMenuItem* i = item(miTrack, forms::Widen(choice.Caption), forms::Bind(this, &TMainForm::miP4Click));
+        i->Tag = choice.Seconds;
         i->RadioItem = true;
         i->GroupIndex = 1;
+        if (choice.Seconds == pacer::StartPeriod) i->SetChecked(true);
         return i;
     };
     TMenuItem* root = PopupMenu1->Items();
-    miTrack = item(root, L"&Установить период");
-    miP4 = period(4, L"  4 c");
-    miP5 = period(5, L"  5 c");
-    miP6 = period(6, L"  6 c");
-    N71 = period(7, L"  7 c");
-    N81 = period(8, L"  8 c");
-    N91 = period(9, L"  9 c");
-    N101 = period(10, L"10 c");
-    N121 = period(12, L"12 c");
-    N141 = period(14, L"14 c");
-    N161 = period(16, L"16 c");
-    N181 = period(18, L"18 c");
-    N201 = period(20, L"20 c");
-    miP4->SetChecked(true);
+    miTrack = item(root, forms::Widen(pacer::PeriodMenuCaption));
+    TMenuItem** const periodItems[] = {&miP4, &miP5, &miP6, &N71,  &N81,  &N91,
+                                       &N101, &N121, &N141, &N161, &N181, &N201};
+    static_assert(std::size(periodItems) == pacer::PeriodChoices.size());
+    for (std::size_t i = 0; i < pacer::PeriodChoices.size(); ++i) *periodItems[i] = period(pacer::PeriodChoices[i]);
     N2 = item(root, L"-");
-    N1 = item(root, L"&Закрыть тренажёр", forms::Bind(this, &TMainForm::N1Click));
+    N1 = item(root, forms::Widen(pacer::CloseCaption), forms::Bind(this, &TMainForm::N1Click));
     N3 = item(root, L"-");
-    N4 = item(root, L"&О программе", forms::Bind(this, &TMainForm::N4Click));
-    miSite = item(root, L"Открыть &" + SiteHost(), forms::Bind(this, &TMainForm::miSiteClick));
+    N4 = item(root, forms::Widen(pacer::AboutCaption), forms::Bind(this, &TMainForm::N4Click));
+    miSite = item(root, forms::Widen(pacer::SiteCaption()), forms::Bind(this, &TMainForm::miSiteClick));
 }
 
 void TMainForm::Timer1Timer(TObject* /*Sender*/) {
     TimerTicks ticks(*Timer1);
-    Breath.Tick(ticks, Period, [this](double level) { BandPaint(level); });
+    FormCanvas canvas(*this);
+    pacer::TickAndPaint(Breath, ticks, Period, canvas);
 }
 
 void TMainForm::Begin() {
@@ -168,11 +149,11 @@ void TMainForm::miP4Click(TObject* Sender) {
 void TMainForm::N1Click(TObject* /*Sender*/) { forms::Application->Terminate(); }
 
 void TMainForm::N4Click(TObject* /*Sender*/) {
-    forms::MessageDlg(AboutText, forms::mtInformation, forms::mbOK, 0);
+    forms::MessageDlg(forms::Widen(pacer::AboutText), forms::mtInformation, forms::mbOK, 0);
 }
 
 void TMainForm::miSiteClick(TObject* /*Sender*/) {
-    ShellExecuteA(nullptr, "open", SiteAddress, nullptr, nullptr, SW_HIDE);
+    ShellExecuteA(nullptr, "open", pacer::SiteAddress, nullptr, nullptr, SW_HIDE);
 }
 
 // The shell is loaded, from the system folder only, the first time the site

@@ -123,7 +123,7 @@ std::vector<std::vector<std::uint32_t>> PainterStates(int period) {
     pacer::PaintFrame(canvas);
     std::vector<std::vector<std::uint32_t>> states{canvas.Pixels()};
     timer.OnTimer = [&] {
-        cycle.Tick(timer, period, [&](double level) { pacer::BandPaint(canvas, level, cycle.Phase()); });
+        pacer::TickAndPaint(cycle, timer, period, canvas);
         states.push_back(canvas.Pixels());
     };
     cycle.Begin(timer);

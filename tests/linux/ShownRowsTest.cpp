@@ -23,6 +23,9 @@ struct Case {
     int first, end;  // the span Take reports for `after`; first == end for none
 };
 
+// Names the case in test listings (the default would dump its bytes).
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class ShownRowsCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ShownRowsCase, ReportsTheSpanOfChangedRows) {
@@ -69,7 +72,7 @@ TEST(ShownRows, ABreathOfStepsKeepsTheScreenEqualToThePicture) {
     pacer::Cycle cycle;
     int most = 0;
     timer.OnTimer = [&] {
-        cycle.Tick(timer, 4, [&](double level) { pacer::BandPaint(picture, level, cycle.Phase()); });
+        pacer::TickAndPaint(cycle, timer, 4, picture);
         const halora::RowSpan rows = shown.Take(picture.Pixels());
         for (int y = rows.First; y < rows.End; ++y)
             for (int x = 0; x < 14; ++x)

@@ -81,10 +81,8 @@ public:
     explicit PacerRun(std::int32_t startPeriod = 4, int width = 14, int height = 400)
         : period(startPeriod), canvas(width, height) {
         timer.OnTimer = [this] {
-            cycle.Tick(timer, this->period, [this](double level) {
-                painted.push_back({level, cycle.Phase(), timer.Now()});
-                pacer::BandPaint(*target, level, cycle.Phase());
-            });
+            pacer::TickAndPaint(cycle, timer, this->period, *target,
+                                [this] { painted.push_back({cycle.Level(), cycle.Phase(), timer.Now()}); });
         };
     }
     PacerRun(const PacerRun&) = delete;

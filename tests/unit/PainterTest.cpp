@@ -74,7 +74,7 @@ TEST(RowOf, RowsOfOneBreathAtPeriod4) {
 struct StepCase {
     const char* name;
     double level;
-    std::uint8_t phase;
+    pacer::Phase phase;
     int width;
     int top;  // the row of `level` at H 400
 };
@@ -119,10 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StepCase>& p) { return std::string(p.param.name); });
 
 TEST(BandPaint, AnyOtherPhaseDrawsOnlyTheFrame) {
-    for (const std::uint8_t phase : {std::uint8_t{2}, std::uint8_t{7}, std::uint8_t{255}}) {
-        SCOPED_TRACE(::testing::Message() << "phase " << int{phase});
+    for (const int value : {2, 7, 255}) {
+        SCOPED_TRACE(::testing::Message() << "phase " << value);
         pacer::MemoryCanvas canvas(14, 400, kOld);
-        pacer::BandPaint(canvas, 50, phase);
+        pacer::BandPaint(canvas, 50, static_cast<pacer::Phase>(value));
         EXPECT_TRUE(PictureIs(canvas, [&](int x, int y) { return OnBorder(canvas, x, y) ? kFrame : kOld; }));
     }
 }
@@ -130,7 +130,7 @@ TEST(BandPaint, AnyOtherPhaseDrawsOnlyTheFrame) {
 TEST(BandPaint, AbsurdLevelsAreClippedAway) {
     const double inf = std::numeric_limits<double>::infinity();
     for (const double level : {1e9, -1e9, 1e300, -1e300, inf, -inf, std::nan("")})
-        for (const std::uint8_t phase : {Rising, Falling}) {
+        for (const pacer::Phase phase : {Rising, Falling}) {
             SCOPED_TRACE(::testing::Message() << "level " << level << ", phase " << int{phase});
             pacer::MemoryCanvas canvas(14, 400, kOld);
             pacer::BandPaint(canvas, level, phase);
@@ -139,7 +139,7 @@ TEST(BandPaint, AbsurdLevelsAreClippedAway) {
 }
 
 TEST(BandPaint, ACanvasFailingAtTheFirstMoveOrFillLeavesEvenTheFrameUndrawn) {
-    for (const std::uint8_t phase : {Rising, Falling}) {
+    for (const pacer::Phase phase : {Rising, Falling}) {
         SCOPED_TRACE(::testing::Message() << "phase " << int{phase});
         pacer::MemoryCanvas canvas(14, 400, kOld);
         ThrowingCanvas failing(canvas);

@@ -53,16 +53,19 @@ void TCanvas::Release() {
 
 HDC TCanvas::RequireHandle() {
     if (dc_) return dc_;
-    HDC dc = hooks::FailWindowDC() ? nullptr : GetDC(window_);
+    unique_window_dc dc = hooks::FailWindowDC() ? unique_window_dc() : BorrowDC(window_);
     if (!dc) throw EOutOfResources(L"Error creating window device context");
-    borrowed_ = WindowDC(window_, dc);
-    Prepare(dc);
+    borrowed_ = std::move(dc);
+    Prepare(borrowed_.get());
     return dc_;
 }
 
 void TCanvas::Prepare(HDC dc) {
     dc_ = dc;
-    penSelection_.emplace(dc, GetStockObject(DC_PEN));
+    // The old selection goes back before the new one is made: with a DC of
+    // the window's own, both are the same DC.
+    penSelection_.reset();
+    penSelection_ = SelectInto(dc, GetStockObject(DC_PEN));
     SetDCPenColor(dc, Pen.color_);
     SetDCBrushColor(dc, Brush.color_);
 }

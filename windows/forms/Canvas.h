@@ -11,8 +11,6 @@
 
 #include <windows.h>
 
-#include <optional>
-
 #include "windows/forms/Handle.h"
 
 namespace forms {
@@ -93,8 +91,8 @@ private:
     HWND window_;
     bool keep_;         // the window has a DC of its own
     HDC dc_ = nullptr;  // the DC in use: borrowed_ or a paint request's
-    WindowDC borrowed_;
-    std::optional<SelectGuard> penSelection_;
+    unique_window_dc borrowed_;
+    unique_select_object penSelection_;
 };
 
 // Gives back every device context that a canvas borrowed.

@@ -1,5 +1,7 @@
 #include "windows/forms/Classes.h"
 
+#include <windows.h>
+
 #include <algorithm>
 
 namespace forms {
@@ -24,19 +26,22 @@ TComponent::~TComponent() {
 Exception::Exception(std::wstring message)
     : std::runtime_error("forms::Exception"), message_(std::move(message)) {}
 
-std::wstring IntToStr(int value) {
-    // By hand: the C library's formatting would add a printf engine to the program.
-    wchar_t digits[12];
-    wchar_t* p = digits + 12;
-    long long v = value;
-    const bool negative = v < 0;
-    if (negative) v = -v;
-    do {
-        *--p = static_cast<wchar_t>(L'0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    if (negative) *--p = L'-';
-    return std::wstring(p, digits + 12);
+std::wstring Widen(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int size = static_cast<int>(utf8.size());
+    std::wstring text(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, text.data(), static_cast<int>(text.size()));
+    return text;
+}
+
+std::string Narrow(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int size = static_cast<int>(text.size());
+    std::string utf8(
+        static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr)),
+        '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr);
+    return utf8;
 }
 
 }  // namespace forms

@@ -56,6 +56,8 @@ public:
     using Exception::Exception;
 };
 
-std::wstring IntToStr(int value);
+// UTF-8 text, as the core writes it, as the system's wide text, and back.
+std::wstring Widen(const std::string& utf8);
+std::string Narrow(const std::wstring& text);
 
 }  // namespace forms

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Content.h"
+
 namespace forms {
 
 TApplication* Application = nullptr;
@@ -40,7 +42,7 @@ int RoundHalfUp(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 // ---------------------------------------------------------------- scaling
 
 int ScaledClientHeight(const TFormDesign& design) {
-    const unique_screen_dc screen(GetDC(nullptr));
+    const unique_window_dc screen = BorrowDC(nullptr);
     const int ppi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : design.DesignPixelsPerInch;
     if (ppi >= 95 && ppi <= 103) return design.ClientHeight;
 
@@ -50,7 +52,7 @@ int ScaledClientHeight(const TFormDesign& design) {
     if (!screen || !font) return design.ClientHeight;
     SIZE zero{};
     {
-        const SelectGuard select(screen.get(), font.get());
+        const unique_select_object select = SelectInto(screen.get(), font.get());
         GetTextExtentPoint32W(screen.get(), L"0", 1, &zero);
     }
     if (zero.cy == design.DesignTextHeight || zero.cy <= 0) return design.ClientHeight;
@@ -133,7 +135,7 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void TForm::Paint() {
-    const PaintDC dc(Handle());
+    const unique_paint_dc dc = BeginPaintDC(Handle());
     const TCanvas::PaintScope scope(*canvas_, dc.get());
     if (OnPaint) OnPaint(this);
 }
@@ -260,9 +262,7 @@ LRESULT TApplication::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void TApplication::ShowException(const std::wstring& message) {
-    std::wstring text = message;
-    if (!text.empty() && text.back() > L'.') text += L'.';
-    ShowMessageBox(text, title_, MB_OK | MB_ICONSTOP);
+    ShowMessageBox(Widen(pacer::ErrorText(Narrow(message))), title_, MB_OK | MB_ICONSTOP);
 }
 
 int TApplication::ShowMessageBox(const std::wstring& text, const std::wstring& caption, UINT flags) {

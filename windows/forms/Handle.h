@@ -1,6 +1,13 @@
 #pragma once
 // One move-only owner for every kind of Win32 handle the program holds, so
-// that nothing leaks however long the program runs.
+// that nothing leaks however long the program runs. A handle that needs a
+// partner to be given back (the window a DC was borrowed from, the paint
+// request of a paint DC, the DC an object was selected into) is stored
+// together with it, and the owner keeps and closes that storage whole.
+//
+// What a storage holds and when it holds something are told by two functions
+// found by argument-dependent lookup: HandleOf(storage) and Held(storage). A
+// plain handle is its own storage and is held when not null.
 
 #include <windows.h>
 
@@ -10,18 +17,30 @@
 
 namespace forms {
 
-template <class H, auto Close, H Invalid = H{}>
+template <class H>
+H HandleOf(H h) {
+    return h;
+}
+
+template <class H>
+bool Held(H h) {
+    return h != nullptr;
+}
+
+template <class Storage, auto Close>
 class unique_any {
 public:
     unique_any() = default;
-    explicit unique_any(H h) : h_(h) {
-        if (h_ != Invalid) hooks::CountHandle(+1);
+    // Takes over what `s` holds; empty when it holds nothing, as the result
+    // of a failed call does. Only what is held is counted.
+    explicit unique_any(Storage s) : s_(s) {
+        if (Held(s_)) hooks::CountHandle(+1);
     }
-    unique_any(unique_any&& o) noexcept : h_(std::exchange(o.h_, Invalid)) {}
+    unique_any(unique_any&& o) noexcept : s_(std::exchange(o.s_, Storage{})) {}
     unique_any& operator=(unique_any&& o) noexcept {
         if (this != &o) {
             reset();
-            h_ = std::exchange(o.h_, Invalid);
+            s_ = std::exchange(o.s_, Storage{});
         }
         return *this;
     }
@@ -29,97 +48,75 @@ public:
     unique_any& operator=(const unique_any&) = delete;
     ~unique_any() { reset(); }
 
-    H get() const { return h_; }
-    explicit operator bool() const { return h_ != Invalid; }
-    // Hands the handle over to someone else, who gives it back.
-    H release() {
-        if (h_ != Invalid) hooks::CountHandle(-1);
-        return std::exchange(h_, Invalid);
+    auto get() const { return HandleOf(s_); }
+    explicit operator bool() const { return Held(s_); }
+    // Hands the handle over for good: this owner forgets it without closing
+    // it, and whoever takes it (or the system, which has destroyed it
+    // already) is responsible from now on.
+    Storage release() {
+        if (Held(s_)) hooks::CountHandle(-1);
+        return std::exchange(s_, Storage{});
     }
-    void reset(H h = Invalid) {
-        if (h_ != Invalid) {
-            Close(h_);
+    // Closes what is held, if anything, and takes over `s`.
+    void reset(Storage s = Storage{}) {
+        if (Held(s_)) {
+            Close(s_);
             hooks::CountHandle(-1);
         }
-        h_ = h;
-        if (h_ != Invalid) hooks::CountHandle(+1);
+        s_ = s;
+        if (Held(s_)) hooks::CountHandle(+1);
     }
 
 private:
-    H h_ = Invalid;
+    Storage s_{};
 };
 
 using unique_hwnd = unique_any<HWND, &DestroyWindow>;
 using unique_hmenu = unique_any<HMENU, &DestroyMenu>;
-inline void DeleteFont(HFONT f) { DeleteObject(f); }
-using unique_hfont = unique_any<HFONT, &DeleteFont>;
-inline void DeleteScreenDC(HDC dc) { ReleaseDC(nullptr, dc); }
-using unique_screen_dc = unique_any<HDC, &DeleteScreenDC>;
+using unique_hfont = unique_any<HFONT, &DeleteObject>;
 
-// A device context borrowed from a window with GetDC.
-class WindowDC {
-public:
-    WindowDC() = default;
-    WindowDC(HWND wnd, HDC dc) : wnd_(wnd), dc_(dc) {
-        if (dc_) hooks::CountHandle(+1);
-    }
-    WindowDC(WindowDC&& o) noexcept : wnd_(o.wnd_), dc_(std::exchange(o.dc_, nullptr)) {}
-    WindowDC& operator=(WindowDC&& o) noexcept {
-        if (this != &o) {
-            reset();
-            wnd_ = o.wnd_;
-            dc_ = std::exchange(o.dc_, nullptr);
-        }
-        return *this;
-    }
-    ~WindowDC() { reset(); }
-
-    HDC get() const { return dc_; }
-    explicit operator bool() const { return dc_ != nullptr; }
-    void reset() {
-        if (!dc_) return;
-        ReleaseDC(wnd_, std::exchange(dc_, nullptr));
-        hooks::CountHandle(-1);
-    }
-
-private:
-    HWND wnd_ = nullptr;
-    HDC dc_ = nullptr;
+// A device context borrowed with GetDC from a window (or from the screen,
+// when the window is null), given back with ReleaseDC.
+struct window_dc {
+    HWND wnd;
+    HDC dc;
 };
+inline HDC HandleOf(const window_dc& s) { return s.dc; }
+inline bool Held(const window_dc& s) { return s.dc != nullptr; }
+inline void ReleaseWindowDC(const window_dc& s) { ReleaseDC(s.wnd, s.dc); }
+using unique_window_dc = unique_any<window_dc, &ReleaseWindowDC>;
 
-// BeginPaint ... EndPaint.
-class PaintDC {
-public:
-    explicit PaintDC(HWND wnd) : wnd_(wnd) {
-        BeginPaint(wnd_, &ps_);
-        hooks::CountHandle(+1);
-    }
-    PaintDC(const PaintDC&) = delete;
-    PaintDC& operator=(const PaintDC&) = delete;
-    ~PaintDC() {
-        EndPaint(wnd_, &ps_);
-        hooks::CountHandle(-1);
-    }
-    HDC get() const { return ps_.hdc; }
+inline unique_window_dc BorrowDC(HWND wnd) { return unique_window_dc(window_dc{wnd, GetDC(wnd)}); }
 
-private:
-    HWND wnd_;
-    PAINTSTRUCT ps_{};
+// The device context of a paint request, BeginPaint ... EndPaint.
+struct paint_dc {
+    HWND wnd;
+    PAINTSTRUCT ps;
 };
+inline HDC HandleOf(const paint_dc& s) { return s.ps.hdc; }
+inline bool Held(const paint_dc& s) { return s.ps.hdc != nullptr; }
+inline void EndPaintDC(const paint_dc& s) { EndPaint(s.wnd, &s.ps); }
+using unique_paint_dc = unique_any<paint_dc, &EndPaintDC>;
 
-// Selects an object into a DC and puts the old one back.
-class SelectGuard {
-public:
-    SelectGuard(HDC dc, HGDIOBJ obj) : dc_(dc), old_(SelectObject(dc, obj)) {}
-    SelectGuard(const SelectGuard&) = delete;
-    SelectGuard& operator=(const SelectGuard&) = delete;
-    ~SelectGuard() {
-        if (old_ && old_ != HGDI_ERROR) SelectObject(dc_, old_);
-    }
+inline unique_paint_dc BeginPaintDC(HWND wnd) {
+    paint_dc s{wnd, {}};
+    s.ps.hdc = BeginPaint(wnd, &s.ps);
+    return unique_paint_dc(s);
+}
 
-private:
-    HDC dc_;
-    HGDIOBJ old_;
+// An object selected into a device context; closing it selects the one it
+// replaced back in.
+struct selected_object {
+    HDC dc;
+    HGDIOBJ old;
 };
+inline HGDIOBJ HandleOf(const selected_object& s) { return s.old; }
+inline bool Held(const selected_object& s) { return s.old != nullptr && s.old != HGDI_ERROR; }
+inline void SelectBack(const selected_object& s) { SelectObject(s.dc, s.old); }
+using unique_select_object = unique_any<selected_object, &SelectBack>;
+
+inline unique_select_object SelectInto(HDC dc, HGDIOBJ obj) {
+    return unique_select_object(selected_object{dc, SelectObject(dc, obj)});
+}
 
 }  // namespace forms

@@ -1,24 +1,10 @@
 #include "windows/forms/Menus.h"
 
-#include <cwctype>
+#include "core/Content.h"
 
 namespace forms {
 
 namespace {
-
-bool CanBeHotkey(wchar_t c) {
-    return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
-}
-
-// The character an explicit "&" marks, in upper case; 0 if there is none.
-wchar_t ExplicitHotkey(const std::wstring& caption) {
-    for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
-        if (caption[i] != L'&') continue;
-        if (caption[i + 1] != L'&') return static_cast<wchar_t>(std::towupper(caption[i + 1]));
-        ++i;  // "&&" is a plain ampersand
-    }
-    return 0;
-}
 
 struct Builder {
     std::vector<TMenuItem*> byId;  // command id - 1 -> item
@@ -26,19 +12,18 @@ struct Builder {
     unique_hmenu Build(const TMenuItem& parent) {
         unique_hmenu menu(CreatePopupMenu());
         if (!menu) throw EOutOfResources(L"Out of system resources");
-        std::wstring taken;
-        for (const TMenuItem* item : parent.Items())
-            if (wchar_t c = ExplicitHotkey(item->Caption)) taken += c;
-        for (TMenuItem* item : parent.Items()) Append(menu.get(), *item, taken);
+        std::vector<std::string> captions;
+        for (const TMenuItem* item : parent.Items()) captions.push_back(Narrow(item->Caption));
+        const std::vector<std::string> shown = pacer::WithAutoHotkeys(captions);
+        for (std::size_t i = 0; i < shown.size(); ++i) Append(menu.get(), *parent.Items()[i], Widen(shown[i]));
         return menu;
     }
 
-    void Append(HMENU menu, TMenuItem& item, std::wstring& taken) {
+    void Append(HMENU menu, TMenuItem& item, const std::wstring& text) {
         if (item.IsLine()) {
             AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
             return;
         }
-        const std::wstring text = WithAutoHotkey(item.Caption, taken);
         MENUITEMINFOW info{};
         info.cbSize = sizeof info;
         info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_STRING | MIIM_ID;
@@ -57,19 +42,6 @@ struct Builder {
 };
 
 }  // namespace
-
-std::wstring WithAutoHotkey(const std::wstring& caption, std::wstring& taken) {
-    if (caption == L"-" || ExplicitHotkey(caption)) return caption;
-    for (std::size_t i = 0; i < caption.size(); ++i) {
-        const wchar_t c = caption[i];
-        if (!CanBeHotkey(c)) continue;
-        const auto upper = static_cast<wchar_t>(std::towupper(c));
-        if (taken.find(upper) != std::wstring::npos) continue;
-        taken += upper;
-        return caption.substr(0, i) + L'&' + caption.substr(i);
-    }
-    return caption;
-}
 
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner) {}
 

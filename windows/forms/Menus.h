@@ -52,8 +52,4 @@ private:
     TMenuItem* items_;  // the invisible root; owned like the other items
 };
 
-// The caption as shown: with an accelerator added when it has none and a
-// free letter or digit of it is not in `taken` (which then gains it).
-std::wstring WithAutoHotkey(const std::wstring& caption, std::wstring& taken);
-
 }  // namespace forms

@@ -28,7 +28,6 @@ void Window::CreateHandle(const Params& p) {
     const HWND wnd = CreateWindowExW(p.exStyle, p.className, L"", p.style, p.x, p.y, p.width,
                                      p.height, p.parent, nullptr, instance, this);
     if (!wnd) throw EOutOfResources(L"Error creating window");
-    if (wnd_.get() != wnd) wnd_.reset(wnd);
 }
 
 LRESULT Window::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
@@ -37,17 +36,19 @@ LRESULT Window::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 
 LRESULT CALLBACK Window::WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
-        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
-        SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+        // The object takes the window here, once: from now on every message
+        // of it, also those sent during CreateWindowEx, finds the object.
+        auto* created = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+        created->wnd_ = unique_hwnd(wnd);
+        SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
     }
     auto* self = reinterpret_cast<Window*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
     if (!self) return DefWindowProcW(wnd, msg, wp, lp);
     if (msg == WM_NCDESTROY) {
         SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
-        self->wnd_.release();
+        self->wnd_.release();  // the system has destroyed it
         return DefWindowProcW(wnd, msg, wp, lp);
     }
-    if (!self->wnd_) self->wnd_ = unique_hwnd(wnd);  // messages sent during CreateWindowEx
 
     LRESULT result = 0;
     try {

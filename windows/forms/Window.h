@@ -1,7 +1,8 @@
 #pragma once
-// A Win32 window owned by a C++ object: one static window procedure finds the
-// object through GWLP_USERDATA (set at WM_NCCREATE, cleared at WM_NCDESTROY)
-// and calls its HandleMessage. An exception escaping a handler is reported
+// A Win32 window owned by a C++ object: the object takes the window at its
+// first WM_NCCREATE, and one static window procedure finds the object through
+// GWLP_USERDATA (set then, cleared at WM_NCDESTROY) and calls its
+// HandleMessage. An exception escaping a handler is reported
 // in the application's error box and the program goes on.
 
 #include <windows.h>

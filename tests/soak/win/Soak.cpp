@@ -15,6 +15,7 @@
 
 #include "windows/MainForm.h"
 #include "windows/forms/TestHooks.h"
+#include "core/Content.h"
 #include "core/Cycle.h"
 #include "core/FakeTickSource.h"
 #include "core/MemoryCanvas.h"
@@ -39,7 +40,7 @@ struct Replay {
     int period = 4;
 
     void Tick() {
-        cycle.Tick(ticks, period, [this](double level) { pacer::BandPaint(canvas, level, cycle.Phase()); });
+        pacer::TickAndPaint(cycle, ticks, period, canvas);
     }
 };
 
@@ -55,11 +56,6 @@ Memory MemoryNow() {
     return {pmc.PrivateUsage ? pmc.PrivateUsage : pmc.PagefileUsage, pmc.WorkingSetSize};
 }
 
-std::vector<forms::TMenuItem*> PeriodItems() {
-    return {MainForm->miP4, MainForm->miP5, MainForm->miP6, MainForm->N71,  MainForm->N81,  MainForm->N91,
-            MainForm->N101, MainForm->N121, MainForm->N141, MainForm->N161, MainForm->N181, MainForm->N201};
-}
-
 void CheckMenuAgrees(const std::vector<forms::TMenuItem*>& items) {
     int checked = 0;
     for (auto* item : items)
@@ -68,7 +64,7 @@ void CheckMenuAgrees(const std::vector<forms::TMenuItem*>& items) {
             Check(item->Tag == MainForm->Period, "the checked item is the period");
         }
     Check(checked == 1, "exactly one period item is checked");
-    Check(forms::Application->Title() == forms::IntToStr(MainForm->Period) + L" сек.", "the title shows the period");
+    Check(forms::Application->Title() == forms::Widen(pacer::TitleFor(MainForm->Period)), "the title shows the period");
 }
 
 // Pixels of the window that differ from the replay's canvas.
@@ -104,7 +100,7 @@ int wmain(int argc, wchar_t** argv) {
 
     const HWND timer = FindWindowExW(HWND_MESSAGE, nullptr, L"HaloraTimer", nullptr);
     Check(timer != nullptr, "the strip's timer window exists");
-    const auto items = PeriodItems();
+    const std::vector<forms::TMenuItem*>& items = MainForm->miTrack->Items();
     const HANDLE self = GetCurrentProcess();
 
     // The first tick borrows the strip's own DC, which it then keeps.
