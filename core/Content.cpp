@@ -62,7 +62,7 @@ std::vector<std::string> WithAutoHotkeys(const std::vector<std::string>& caption
     shown.reserve(captions.size());
     for (const std::string& caption : captions) {
         shown.push_back(caption);
-        if (caption == "-" || ExplicitHotkey(caption) != std::string::npos) continue;
+        if (ExplicitHotkey(caption) != std::string::npos) continue;
         for (std::size_t i = 0; i < caption.size(); ++i) {
             const char c = caption[i];
             if (!CanBeHotkey(c) || taken.find(Upper(c)) != std::string::npos) continue;

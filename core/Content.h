@@ -61,11 +61,11 @@ std::string TitleFor(int period);
 std::string ErrorText(std::string message);
 
 // The captions of one menu level as the menu shows them. "&" marks the
-// character after it as an item's accelerator ("&&" is a plain ampersand);
-// "-" is a separator. A caption without an accelerator of its own gets one on
-// its first Latin letter or digit that no item before it, nor any item's own
-// accelerator, already has (letters compared in upper case); a caption with
-// no such character stays as it is.
+// character after it as an item's accelerator ("&&" is a plain ampersand). A
+// caption without an accelerator of its own gets one on its first Latin
+// letter or digit that no item before it, nor any item's own accelerator,
+// already has (letters compared in upper case); a caption with no such
+// character (a separator's "-", say) stays as it is.
 std::vector<std::string> WithAutoHotkeys(const std::vector<std::string>& captions);
 
 }  // namespace pacer
