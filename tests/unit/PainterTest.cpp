@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -180,6 +181,28 @@ TEST(ColumnOnTheStrip, AfterEveryTickOfTwoBreaths) {
         }
     EXPECT_EQ(run.cycle.Phase(), Rising);
     EXPECT_EQ(run.cycle.Level(), 0.0);
+}
+
+// What runs after painting (where the Linux strip shows the changed rows)
+// finds the step on the canvas and the phase that made it, at every tick.
+TEST(ColumnOnTheStrip, WhatRunsAfterPaintingSeesTheStepInThePhaseThatMadeIt) {
+    pacer::FakeTickSource timer;
+    pacer::Cycle cycle;
+    pacer::MemoryCanvas canvas(14, 400);
+    cycle.Begin(timer);
+    std::vector<pacer::Phase> phases;
+    for (int tick = 1; tick <= 60; ++tick) {  // one breath at period 4
+        bool shown = false;
+        pacer::TickAndPaint(cycle, timer, 4, canvas, [&] {
+            phases.push_back(cycle.Phase());
+            shown = ShowsColumn(canvas, pacer::RowOf(cycle.Level(), 400));
+        });
+        ASSERT_EQ(phases.size(), static_cast<std::size_t>(tick));
+        EXPECT_TRUE(shown) << "tick " << tick;
+    }
+    EXPECT_EQ(std::count(phases.begin(), phases.end(), Rising), 27);  // the peak's tick included
+    EXPECT_EQ(std::count(phases.begin(), phases.end(), Falling), 33);
+    EXPECT_EQ(cycle.Phase(), Rising);  // the next breath has begun
 }
 
 TEST(ColumnOnTheStrip, ThePeakStepChangesNothingVisible) {
