@@ -73,9 +73,9 @@ struct Painted {
     std::uint64_t at;    // virtual time of the tick
 };
 
-// The cycle on a virtual-clock timer, each tick painted with BandPaint onto
+// The cycle on a virtual-clock timer, each tick run by TickAndPaint onto
 // `target` (a memory canvas of W x H unless a test swaps it), the way the
-// window runs it.
+// window runs it, and every step that was painted noted in `painted`.
 class PacerRun {
 public:
     explicit PacerRun(std::int32_t startPeriod = 4, int width = 14, int height = 400)
