@@ -6,7 +6,7 @@
 // clean exit.
 //
 // The storm is seeded: the same seed makes the same choices. It runs
-// HALORA_STORM_ACTIONS actions (300), each awaited to its end, from the
+// HALORA_STORM_ACTIONS actions (500), each awaited to its end, from the
 // seed HALORA_STORM_SEED (1); a failure names the seed.
 
 // Fixture.h brings in GoogleTest, which must come before the X headers.
@@ -381,7 +381,7 @@ class StormTest : public AppTest {};
 
 TEST_F(StormTest, RandomInputLeavesTheProgramWholeAndConsistent) {
     const auto seed = static_cast<std::uint32_t>(EnvNumber("HALORA_STORM_SEED", 1));
-    const long actions = EnvNumber("HALORA_STORM_ACTIONS", 300);
+    const long actions = EnvNumber("HALORA_STORM_ACTIONS", 500);
     SCOPED_TRACE("storm seed " + std::to_string(seed) + ": HALORA_STORM_SEED=" + std::to_string(seed) +
                  " repeats its choices");
     RecordProperty("seed", std::to_string(seed));
