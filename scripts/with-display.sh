@@ -13,7 +13,7 @@
 #                   --wm none runs without one.
 #   --log FILE      where the server's and window manager's output goes
 #                   (appended; default nowhere)
-# The server takes the first free display (-displayfd), so runs side by side
+# The server takes the first free display from :90 on, so runs side by side
 # do not collide. The command runs with DISPLAY set to it, and with
 #   HALORA_X_DISPLAY     the same name, so a program can tell that it is
 #                        already on a private server
@@ -67,16 +67,30 @@ wait_until() {
   done
 }
 
-# The helpers die with this script even when it is killed outright.
+# A free display: no lock file and no socket, from :90 on. Another server may
+# take the same one at the same moment; then this one ends, and the next
+# number is tried. The helpers die with this script even when it is killed
+# outright.
 screen="-screen 0"
 [ "$server" = Xvfb ] || screen="-screen"
-# shellcheck disable=SC2086
-setpriv --pdeathsig TERM "$server" -displayfd 3 $screen "$size" -nolisten tcp \
-  3>"$tmp/display" >>"$log" 2>&1 &
-server_pid=$!
 has_number() { grep -q '^[0-9]' "$tmp/display"; }
-wait_until has_number || { echo "with-display.sh: $server did not start" >&2; exit 1; }
-DISPLAY=":$(head -n 1 "$tmp/display")"
+n=90
+while :; do
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  [ $n -lt 1000 ] || { echo "with-display.sh: no free display" >&2; exit 1; }
+  : >"$tmp/display"
+  # shellcheck disable=SC2086
+  setpriv --pdeathsig TERM "$server" ":$n" -displayfd 3 $screen "$size" -nolisten tcp \
+    3>"$tmp/display" >>"$log" 2>&1 &
+  server_pid=$!
+  wait_until has_number && break
+  kill "$server_pid" 2>/dev/null || true
+  wait "$server_pid" 2>/dev/null || true
+  server_pid=""
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { echo "with-display.sh: $server did not start" >&2; exit 1; }
+  n=$((n + 1))
+done
+DISPLAY=":$n"
 export DISPLAY HALORA_X_DISPLAY="$DISPLAY" HALORA_X_SERVER_PID="$server_pid"
 
 if [ "$wm" != none ]; then
