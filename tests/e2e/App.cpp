@@ -100,7 +100,12 @@ std::vector<XWin> Shown(const std::string& cls, WinKind kind) {
 std::optional<XWin> App::FindStrip() const {
     const auto strips = Shown(AppClass, WinKind::Strip);
     if (strips.empty()) return std::nullopt;
-    return strips.front();
+    // Where it is now, from the X server in one request: the walk adds up
+    // the places of its ancestors one by one, and the window manager may
+    // move the frame in between as it takes a new window on.
+    const auto strip = Describe(strips.front().id);
+    if (!strip || !strip->viewable) return std::nullopt;
+    return strip;
 }
 
 std::optional<XWin> App::WaitStrip(milliseconds timeout) const {
