@@ -405,48 +405,48 @@ Window TopAncestor(Window w) {
     }
 }
 
-std::string Utf8Property(Window w, const char* name) {
-    Atom type;
+namespace {
+
+// Hands `use` the items of a property (format 8: bytes, 32: longs) when the
+// window has it, of `type`, up to `length` items.
+template <typename Use>
+void ReadProperty(Window w, const char* name, Atom type, long length, Use&& use) {
+    Atom actual;
     int format;
     unsigned long n, after;
     unsigned char* data = nullptr;
-    std::string s;
-    if (XGetWindowProperty(Dpy(), w, A(name), 0, 4096, False, AnyPropertyType, &type, &format, &n, &after, &data) ==
+    if (XGetWindowProperty(Dpy(), w, A(name), 0, length, False, type, &actual, &format, &n, &after, &data) ==
             Success && data) {
-        if (format == 8) s.assign(reinterpret_cast<char*>(data), n);
+        use(format, n, data);
         XFree(data);
     }
+}
+
+}  // namespace
+
+std::string Utf8Property(Window w, const char* name) {
+    std::string s;
+    ReadProperty(w, name, AnyPropertyType, 4096, [&](int format, unsigned long n, unsigned char* data) {
+        if (format == 8) s.assign(reinterpret_cast<char*>(data), n);
+    });
     return s;
 }
 
 std::vector<Atom> AtomListProperty(Window w, const char* name) {
-    Atom type;
-    int format;
-    unsigned long n, after;
-    unsigned char* data = nullptr;
     std::vector<Atom> out;
-    if (XGetWindowProperty(Dpy(), w, A(name), 0, 1024, False, XA_ATOM, &type, &format, &n, &after, &data) == Success &&
-        data) {
-        if (format == 32) {
-            auto* atoms = reinterpret_cast<Atom*>(data);
-            out.assign(atoms, atoms + n);
-        }
-        XFree(data);
-    }
+    ReadProperty(w, name, XA_ATOM, 1024, [&](int format, unsigned long n, unsigned char* data) {
+        if (format != 32) return;
+        auto* atoms = reinterpret_cast<Atom*>(data);
+        out.assign(atoms, atoms + n);
+    });
     return out;
 }
 
 std::optional<Window> WindowProperty(Window w, const char* name) {
-    Atom type;
-    int format;
-    unsigned long n, after;
-    unsigned char* data = nullptr;
     std::optional<Window> out;
-    if (XGetWindowProperty(Dpy(), w, A(name), 0, 1, False, XA_WINDOW, &type, &format, &n, &after, &data) == Success &&
-        data) {
+    ReadProperty(w, name, XA_WINDOW, 1, [&](int format, unsigned long n, unsigned char* data) {
         if (format == 32 && n == 1) out = *reinterpret_cast<Window*>(data);
-        XFree(data);
-    }
+    });
     return out;
 }
 
