@@ -129,14 +129,15 @@ public:
         return app_.Running() ? fault : "the program has ended";
     }
 
-    // The frame is whole; a picture caught in the middle of a tick's paint
-    // gets one tick to settle.
+    // The frame is whole. A picture caught in the middle of a paint, or
+    // before the repaint of what a menu or a box covered, gets a second to
+    // settle (every tick draws the frame again); a frame left broken does not.
     std::string FrameWhole() {
         std::string fault;
         WaitFor([&] {
             fault = FrameFault(Grab(x_, y_, StripW, StripH));
             return fault.empty();
-        }, milliseconds(80), milliseconds(2));
+        }, milliseconds(1000), milliseconds(2));
         return fault;
     }
 
