@@ -7,24 +7,13 @@
 # Sets up a fresh Debian machine and builds what it needs first, like the
 # other scripts. Takes about 25 minutes; for a quick look:
 #   HALORA_MEASURE_SECONDS=10 HALORA_MEASURE_ROUNDS=1 HALORA_MEASURE_BREATHS=2 scripts/measure.sh
-# (bench/measure.py lists every setting). The summary is also written to
+# (bench/measure.py lists every setting; README.md's Measurements section
+# says what each figure is). The tables are also written to
 # build/bench/results/summary.md, the raw figures to results.json.
 set -eu
 cd "$(dirname "$0")/.."
 
-sudo=""
-[ "$(id -u)" = 0 ] || sudo="sudo"
-missing=""
-for pkg in libbenchmark-dev qt6-base-dev; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing="$missing $pkg"
-done
-if [ -n "$missing" ]; then
-  echo "Installing:$missing"
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  # shellcheck disable=SC2086
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
-fi
-scripts/setup.sh
+scripts/setup.sh libbenchmark-dev
 scripts/build.sh
 
 # The benchmark, the screen reader and the native Linux build, optimised, in
@@ -33,4 +22,8 @@ cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DHALORA_BENCH=ON -DHALORA_
   -DHALORA_WERROR=ON >/dev/null
 cmake --build build/bench -j"$(nproc)" --target pacer_bench stripwatch halora
 
-exec python3 bench/measure.py --bench-dir build/bench --win-dir build/mingw
+# The programs run one at a time in the measurements' own Wine prefix, on a
+# private X server.
+exec scripts/wine-prefix.sh build/bench/wineprefix \
+  scripts/with-display.sh --log build/bench/xserver.log \
+  python3 bench/measure.py --bench-dir build/bench --win-dir build/mingw

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Installs what building and testing Halora needs, from Debian's packages,
 # skipping what is already there. Safe to run again.
+# Usage: scripts/setup.sh [package...]: the extra packages a caller needs
+# (scripts/measure.sh asks for libbenchmark-dev) are installed with the rest.
 set -eu
 
 packages="cmake make g++ libgtest-dev python3
@@ -10,7 +12,7 @@ xvfb xdotool x11-utils openbox imagemagick libx11-dev libxtst-dev
 qt6-base-dev qt6-qpa-plugins libgl-dev"
 
 missing=""
-for p in $packages; do
+for p in $packages "$@"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0

@@ -8,50 +8,40 @@ cd "$(dirname "$0")/.."
 windows=false
 case "${1:-}" in
   --windows) windows=true ;;
+  --record) shift; record=true ;;  # inside the virtual display, below
   "") ;;
   *) echo "usage: scripts/start.sh [--windows]" >&2; exit 2 ;;
 esac
-scripts/setup.sh
 
-if $windows; then
-  scripts/build.sh
-  exe="$PWD/build/mingw/Halora.exe"
-  export WINEPREFIX="${WINEPREFIX:-$PWD/build/wineprefix-run}" WINEARCH=win64
-  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  [ -f "$WINEPREFIX/system.reg" ] || { echo "Preparing Wine in $WINEPREFIX ..."; wineboot -i >/dev/null 2>&1; wineserver -w; }
-  set -- wine "$exe"
-  class="halora.exe"
-else
-  scripts/build.sh --linux
-  set -- "$PWD/build/native/linux/halora"
-  class="Halora"
+if [ "${record:-false}" = false ]; then
+  scripts/setup.sh
+  if $windows; then
+    scripts/build.sh
+    set -- scripts/wine-prefix.sh "${WINEPREFIX:-$PWD/build/wineprefix-run}" wine "$PWD/build/mingw/Halora.exe"
+    class="halora.exe"
+  else
+    scripts/build.sh --linux
+    set -- "$PWD/build/native/linux/halora"
+    class="Halora"
+  fi
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+    exec "$@"
+  fi
+  echo "No display: running Halora in a virtual one for one breath and recording it."
+  exec scripts/with-display.sh scripts/start.sh --record "$class" "$@"
 fi
 
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-  exec "$@"
-fi
-
-echo "No display: running Halora in a virtual one for one breath and recording it."
+# --record <class> <command...>: runs the command for a while and records its
+# strip, whose windows have the X class <class>.
+class=$1
+shift
 out="$PWD/build/record"
 rm -rf "$out" && mkdir -p "$out/frames" "$out/runtime"
 chmod 700 "$out/runtime"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$out/runtime}"
-n=90
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-export DISPLAY=":$n"
-Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-program=""
-cleanup() {
-  [ -n "$program" ] && kill "$program" 2>/dev/null
-  $windows && wineserver -k 2>/dev/null
-  kill "$xvfb" 2>/dev/null || true
-}
-trap cleanup EXIT INT TERM
-until xdpyinfo >/dev/null 2>&1; do sleep 0.1; done
-openbox >/dev/null 2>&1 &
 timeout 60 "$@" &
 program=$!
+trap 'kill "$program" 2>/dev/null || true' EXIT
 
 # The strip is 14 x 400 at the centre of a 1920 x 1080 screen.
 geometry="14x400+953+340"

@@ -4,7 +4,7 @@
 // (so that a reader of the screen sees when it first paints). Halora's
 // footprint is measured against it.
 //
-// Two variants tell where Halora's extra cost goes:
+// Three variants tell where Halora's extra cost goes:
 //   Bare.exe dc     each tick borrows the window's DC and gives it back
 //   Bare.exe paint  each tick draws what a tick of Halora draws: twelve
 //                   20-pixel lines in the band colours and the four lines of

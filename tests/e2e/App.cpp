@@ -84,10 +84,28 @@ void App::Stop() {
     WaitFor([] { return WindowsOfClass(AppClass).empty(); }, milliseconds(10000), milliseconds(20));
 }
 
+WinKind KindOf(const XWin& w) {
+    if (w.width == StripW && w.height == StripH) return WinKind::Strip;
+    if (w.overrideRedirect) return w.width > 2 && w.height > 2 ? WinKind::Menu : WinKind::Other;
+    return w.width > 40 && w.height > 40 ? WinKind::Box : WinKind::Other;
+}
+
+std::vector<XWin> Shown(const std::string& cls, WinKind kind) {
+    std::vector<XWin> out;
+    for (const auto& w : ViewableWindowsOfClass(cls))
+        if (KindOf(w) == kind) out.push_back(w);
+    return out;
+}
+
 std::optional<XWin> App::FindStrip() const {
-    for (const auto& w : WindowsOfClass(AppClass))
-        if (w.viewable && w.width == StripW && w.height == StripH) return w;
-    return std::nullopt;
+    const auto strips = Shown(AppClass, WinKind::Strip);
+    if (strips.empty()) return std::nullopt;
+    // Where it is now, from the X server in one request: the walk adds up
+    // the places of its ancestors one by one, and the window manager may
+    // move the frame in between as it takes a new window on.
+    const auto strip = Describe(strips.front().id);
+    if (!strip || !strip->viewable) return std::nullopt;
+    return strip;
 }
 
 std::optional<XWin> App::WaitStrip(milliseconds timeout) const {
@@ -117,23 +135,9 @@ std::string App::Title() const {
     return w ? Utf8Property(*w, "_NET_WM_NAME") : std::string("<no title window>");
 }
 
-std::vector<XWin> App::Menus() const {
-    std::vector<XWin> out;
-    for (const auto& w : ViewableWindowsOfClass(AppClass))
-        if (w.viewable && w.overrideRedirect && w.width > 2 && w.height > 2 &&
-            !(w.width == StripW && w.height == StripH))
-            out.push_back(w);
-    return out;
-}
+std::vector<XWin> App::Menus() const { return Shown(AppClass, WinKind::Menu); }
 
-std::vector<XWin> App::Boxes() const {
-    std::vector<XWin> out;
-    for (const auto& w : ViewableWindowsOfClass(AppClass))
-        if (w.viewable && !w.overrideRedirect && w.width > 40 && w.height > 40 &&
-            !(w.width == StripW && w.height == StripH))
-            out.push_back(w);
-    return out;
-}
+std::vector<XWin> App::Boxes() const { return Shown(AppClass, WinKind::Box); }
 
 bool App::BoxUp(const std::string& caption) const {
     for (const auto& w : Boxes())
@@ -208,21 +212,12 @@ int PeriodIndex(int seconds) {
 namespace {
 
 std::optional<XWin> MenuAt(const std::string& cls, int x, int y, const std::optional<Window>& not_ = std::nullopt) {
-    for (const auto& w : ViewableWindowsOfClass(cls))
-        if (w.viewable && w.overrideRedirect && w.width > 2 && w.height > 2 && !(w.width == StripW && w.height == StripH) &&
-            (x < 0 || (w.x == x && w.y == y)) &&
-            (!not_ || w.id != *not_))
-            return w;
+    for (const auto& w : Shown(cls, WinKind::Menu))
+        if ((x < 0 || (w.x == x && w.y == y)) && (!not_ || w.id != *not_)) return w;
     return std::nullopt;
 }
 
-std::vector<XWin> MenusOf(const std::string& cls) {
-    std::vector<XWin> out;
-    for (const auto& w : ViewableWindowsOfClass(cls))
-        if (w.viewable && w.overrideRedirect && w.width > 2 && w.height > 2 && !(w.width == StripW && w.height == StripH))
-            out.push_back(w);
-    return out;
-}
+std::vector<XWin> MenusOf(const std::string& cls) { return Shown(cls, WinKind::Menu); }
 
 // The picture of a window once it has stopped changing.
 std::optional<Image> Settled(const XWin& w) {
@@ -437,9 +432,7 @@ std::string CheckBox(const XWin& box, const ExpectedBox& want) {
     MoveMouse(5, 5);
     const auto got = Settled(box);
     if (!got) return "the box does not settle";
-    if (*got == ref.picture) return {};
-    return "the box differs from the reference (" + got->Save("box-program") + ", " + ref.picture.Save("box-expected") +
-           ")";
+    return Compare(*got, ref.picture, "box");
 }
 
 std::optional<std::pair<int, int>> OkButton(const XWin& box, const ExpectedBox& want) {

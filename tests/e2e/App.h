@@ -1,7 +1,8 @@
 #pragma once
-// Halora.exe under test: starting it, finding its windows on the X server,
-// reading its column, and working its context menu next to a reference menu
-// that the probe draws with the captions the program should show.
+// The program under test, Halora.exe under Wine or the Linux build: starting
+// it, finding its windows on the X server, reading its column, and working
+// its context menu next to a reference menu that the probe (probe.exe or the
+// Qt probe) draws with the captions the program should show.
 
 #include <map>
 #include <optional>
@@ -41,6 +42,15 @@ public:
 private:
     std::string dir_, record_;
 };
+
+// What a viewable window of a program is, by its shape: the strip, a menu
+// (override-redirect, more than a sliver), a message box (managed, larger
+// than the tiny window that carries the title on Windows), or something else.
+enum class WinKind { Strip, Menu, Box, Other };
+WinKind KindOf(const XWin& w);
+// The viewable windows of class `cls` of that kind, bottom to top. Only the
+// viewable part of the window tree is walked, which keeps it quick.
+std::vector<XWin> Shown(const std::string& cls, WinKind kind);
 
 class App {
 public:

@@ -23,6 +23,12 @@ const ExpectedBox About{"information", "Information", AboutText};
 class CommandsTest : public AppTest {};
 
 enum class CloseBy { Enter, Escape, OkButton };
+std::string NameOf(CloseBy how) {
+    constexpr const char* names[] = {"Enter", "Escape", "OkButton"};
+    return names[static_cast<int>(how)];
+}
+// How a case reads in a failure, instead of its bytes.
+void PrintTo(CloseBy how, std::ostream* os) { *os << NameOf(how); }
 
 class AboutTest : public CommandsTest, public ::testing::WithParamInterface<CloseBy> {
 protected:
@@ -95,13 +101,7 @@ TEST_P(AboutTest, ShowsTheAboutBoxAboveTheStripWhichTakesNoInputWhileOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CloseBy, AboutTest, ::testing::Values(CloseBy::Enter, CloseBy::Escape, CloseBy::OkButton),
-                         [](const ::testing::TestParamInfo<CloseBy>& p) {
-                             switch (p.param) {
-                             case CloseBy::Enter: return std::string("Enter");
-                             case CloseBy::Escape: return std::string("Escape");
-                             default: return std::string("OkButton");
-                             }
-                         });
+                         [](const ::testing::TestParamInfo<CloseBy>& p) { return NameOf(p.param); });
 
 TEST_F(CommandsTest, SiteCommandHandsTheAddressToTheShell) {
     const OpenerStub opener("opener");

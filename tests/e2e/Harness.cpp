@@ -64,13 +64,14 @@ int DecodeStatus(int status) {
     return -1;
 }
 
-}  // namespace
-
-Process Process::Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                       const std::string& outFile) {
+// Starts argv in a child in a process group of its own that dies with the
+// harness, with `env` added, standard input from /dev/null and `redirect`
+// run in the child to set up its output. Throws if there is no child.
+pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+            const std::function<void()>& redirect) {
     const pid_t parent = getpid();
     const pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid < 0) throw std::runtime_error(std::string("fork failed: ") + std::strerror(errno));
     if (pid == 0) {
         setpgid(0, 0);
         // Die with the harness, whatever ends it.
@@ -78,16 +79,25 @@ Process Process::Start(const std::vector<std::string>& argv, const std::map<std:
         if (getppid() != parent) _exit(126);
         ApplyEnv(env);
         const int in = open("/dev/null", O_RDONLY);
-        const int out = outFile.empty() ? open("/dev/null", O_WRONLY)
-                                        : open(outFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         dup2(in, 0);
-        dup2(out, 1);
-        dup2(out, 2);
+        redirect();
         Exec(argv);
     }
     setpgid(pid, pid);
+    return pid;
+}
+
+}  // namespace
+
+Process Process::Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                       const std::string& outFile) {
     Process p;
-    p.pid_ = pid;
+    p.pid_ = Spawn(argv, env, [&] {
+        const int out = outFile.empty() ? open("/dev/null", O_WRONLY)
+                                        : open(outFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        dup2(out, 1);
+        dup2(out, 2);
+    });
     return p;
 }
 
@@ -133,17 +143,17 @@ std::string RunCapture(const std::vector<std::string>& argv, milliseconds timeou
                        const std::map<std::string, std::string>& env) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        ApplyEnv(env);
-        const int in = open("/dev/null", O_RDONLY);
-        dup2(in, 0);
-        dup2(fds[1], 1);
+    pid_t pid = -1;
+    try {
+        pid = Spawn(argv, env, [&] {
+            dup2(fds[1], 1);
+            close(fds[0]);
+            close(fds[1]);
+        });
+    } catch (...) {
         close(fds[0]);
         close(fds[1]);
-        Exec(argv);
+        throw;
     }
     close(fds[1]);
     fcntl(fds[0], F_SETFL, O_NONBLOCK);
@@ -188,11 +198,6 @@ std::string RunCapture(const std::vector<std::string>& argv, milliseconds timeou
 
 namespace {
 
-bool FileExists(const std::string& p) {
-    struct stat st {};
-    return stat(p.c_str(), &st) == 0;
-}
-
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
 void StopOnSignal(int sig) {
@@ -206,6 +211,14 @@ void StopOnSignal(int sig) {
 Session& Session::Get() {
     static Session s;
     return s;
+}
+
+std::string Session::OutputDir() {
+    char cwd[4096];
+    std::string dir = getcwd(cwd, sizeof cwd) ? cwd : "/tmp";
+    dir += std::string("/e2e-output-") + Target().name;
+    mkdir(dir.c_str(), 0755);
+    return dir;
 }
 
 void Session::Start() {
@@ -222,10 +235,7 @@ void Session::Start() {
         buildDir_ = need("HALORA_LINUX_BUILD_DIR");
         probe_ = need("HALORA_LINUX_PROBE");
     }
-    char cwd[4096];
-    workDir_ = getcwd(cwd, sizeof cwd) ? cwd : "/tmp";
-    workDir_ += std::string("/e2e-output-") + Target().name;
-    mkdir(workDir_.c_str(), 0755);
+    workDir_ = OutputDir();
     if (!std::getenv("XDG_RUNTIME_DIR")) {
         // A desktop session has one; Qt programs warn without it.
         const std::string runtime = workDir_ + "/runtime";
@@ -243,32 +253,13 @@ void Session::Start() {
     signal(SIGHUP, StopOnSignal);
     XSetErrorHandler(IgnoreXErrors);
 
-    // A free display: neither a socket nor a lock file.
-    for (int n = 90; n < 200 && !dpy_; ++n) {
-        const std::string num = std::to_string(n);
-        if (FileExists("/tmp/.X11-unix/X" + num) || FileExists("/tmp/.X" + num + "-lock")) continue;
-        const std::string name = ":" + num;
-        xvfb_ = Process::Start({"Xvfb", name, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, {},
-                               workDir_ + "/xvfb.log");
-        WaitFor([&] {
-            if (!xvfb_.Running()) return true;
-            dpy_ = XOpenDisplay(name.c_str());
-            return dpy_ != nullptr;
-        }, milliseconds(15000), milliseconds(20));
-        if (dpy_) displayName_ = name;
-        else xvfb_.Kill();
-    }
-    if (!dpy_) throw std::runtime_error("could not start Xvfb");
-    setenv("DISPLAY", displayName_.c_str(), 1);
+    // scripts/with-display.sh started the X server and its window manager
+    // (main() runs the harness through it).
+    displayName_ = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    dpy_ = XOpenDisplay(displayName_.c_str());
+    if (!dpy_) throw std::runtime_error("no X server at DISPLAY=" + displayName_);
     int ev, err, major, minor;
     if (!XTestQueryExtension(dpy_, &ev, &err, &major, &minor)) throw std::runtime_error("no XTEST on the X server");
-
-    openbox_ = Process::Start({"openbox", "--sm-disable"}, {}, workDir_ + "/openbox.log");
-    const bool wm = WaitFor([&] {
-        const auto check = WindowProperty(Root(), "_NET_SUPPORTING_WM_CHECK");
-        return check && WindowProperty(*check, "_NET_SUPPORTING_WM_CHECK") == check;
-    }, milliseconds(15000), milliseconds(20));
-    if (!wm) throw std::runtime_error("openbox did not take the screen");
 
     if (!OnWindows()) return;
 
@@ -306,8 +297,6 @@ void Session::Stop() {
         XCloseDisplay(dpy_);
         dpy_ = nullptr;
     }
-    openbox_.Kill();
-    xvfb_.Kill();
 }
 
 // ---- X windows ---------------------------------------------------------------------
@@ -416,48 +405,48 @@ Window TopAncestor(Window w) {
     }
 }
 
-std::string Utf8Property(Window w, const char* name) {
-    Atom type;
+namespace {
+
+// Hands `use` the items of a property (format 8: bytes, 32: longs) when the
+// window has it, of `type`, up to `length` items.
+template <typename Use>
+void ReadProperty(Window w, const char* name, Atom type, long length, Use&& use) {
+    Atom actual;
     int format;
     unsigned long n, after;
     unsigned char* data = nullptr;
-    std::string s;
-    if (XGetWindowProperty(Dpy(), w, A(name), 0, 4096, False, AnyPropertyType, &type, &format, &n, &after, &data) ==
+    if (XGetWindowProperty(Dpy(), w, A(name), 0, length, False, type, &actual, &format, &n, &after, &data) ==
             Success && data) {
-        if (format == 8) s.assign(reinterpret_cast<char*>(data), n);
+        use(format, n, data);
         XFree(data);
     }
+}
+
+}  // namespace
+
+std::string Utf8Property(Window w, const char* name) {
+    std::string s;
+    ReadProperty(w, name, AnyPropertyType, 4096, [&](int format, unsigned long n, unsigned char* data) {
+        if (format == 8) s.assign(reinterpret_cast<char*>(data), n);
+    });
     return s;
 }
 
 std::vector<Atom> AtomListProperty(Window w, const char* name) {
-    Atom type;
-    int format;
-    unsigned long n, after;
-    unsigned char* data = nullptr;
     std::vector<Atom> out;
-    if (XGetWindowProperty(Dpy(), w, A(name), 0, 1024, False, XA_ATOM, &type, &format, &n, &after, &data) == Success &&
-        data) {
-        if (format == 32) {
-            auto* atoms = reinterpret_cast<Atom*>(data);
-            out.assign(atoms, atoms + n);
-        }
-        XFree(data);
-    }
+    ReadProperty(w, name, XA_ATOM, 1024, [&](int format, unsigned long n, unsigned char* data) {
+        if (format != 32) return;
+        auto* atoms = reinterpret_cast<Atom*>(data);
+        out.assign(atoms, atoms + n);
+    });
     return out;
 }
 
 std::optional<Window> WindowProperty(Window w, const char* name) {
-    Atom type;
-    int format;
-    unsigned long n, after;
-    unsigned char* data = nullptr;
     std::optional<Window> out;
-    if (XGetWindowProperty(Dpy(), w, A(name), 0, 1, False, XA_WINDOW, &type, &format, &n, &after, &data) == Success &&
-        data) {
+    ReadProperty(w, name, XA_WINDOW, 1, [&](int format, unsigned long n, unsigned char* data) {
         if (format == 32 && n == 1) out = *reinterpret_cast<Window*>(data);
-        XFree(data);
-    }
+    });
     return out;
 }
 
@@ -488,6 +477,18 @@ Image Grab(int x, int y, int width, int height) {
         for (int i = 0; i < width; ++i) img.px[static_cast<std::size_t>(j * width + i)] = FromX(XGetPixel(xi, i, j));
     XDestroyImage(xi);
     return img;
+}
+
+std::string Compare(const Image& got, const Image& want, const std::string& name) {
+    if (got == want) return {};
+    std::string s = name + ": " + std::to_string(got.width) + "x" + std::to_string(got.height) + " against " +
+                    std::to_string(want.width) + "x" + std::to_string(want.height);
+    if (got.width == want.width && got.height == want.height) {
+        int n = 0;
+        for (std::size_t i = 0; i < got.px.size(); ++i) n += got.px[i] != want.px[i];
+        s += ", " + std::to_string(n) + " pixels differ";
+    }
+    return s + " (" + got.Save(name + "-program") + ", " + want.Save(name + "-expected") + ")";
 }
 
 std::string Image::Save(const std::string& name) const {

@@ -1,7 +1,7 @@
 #pragma once
-// The end-to-end harness: a private X server (Xvfb) with a window manager
-// (openbox), and for the Windows build a persistent wineserver, for the whole
-// run; child processes; X window lookup, pixel reads and synthetic input
+// The end-to-end harness: the session on the private X server that
+// scripts/with-display.sh starts (Xvfb with openbox), with a persistent
+// wineserver for the Windows build; child processes; X window lookup, pixel reads and synthetic input
 // (XTest); and the probe.
 
 #include <X11/Xlib.h>
@@ -66,11 +66,16 @@ int Run(const std::vector<std::string>& argv, milliseconds timeout, const std::s
 std::string RunCapture(const std::vector<std::string>& argv, milliseconds timeout, int* exitCode = nullptr,
                        const std::map<std::string, std::string>& env = {});
 
-// ---- the session: Xvfb, openbox, wineserver -----------------------------------
+// ---- the session: the X server, the wineserver ---------------------------------------
 
 class Session {
 public:
     static Session& Get();
+    // Where the run's pictures and logs go: e2e-output-<build> in the
+    // current folder, made if need be.
+    static std::string OutputDir();
+    // Opens the display of DISPLAY, which must be a private one with its
+    // window manager, and starts the wineserver for the Windows build.
     void Start();
     void Stop();
 
@@ -90,7 +95,6 @@ public:
 private:
     Display* dpy_ = nullptr;
     std::string displayName_, buildDir_, probe_, workDir_;
-    Process xvfb_, openbox_;
     bool wineserverStarted_ = false;
 };
 
@@ -141,6 +145,9 @@ struct Image {
 };
 
 Image Grab(int x, int y, int width, int height);
+// "" when `got` is `want` pixel for pixel; else how they differ, with both
+// saved as <name>-program and <name>-expected for a look.
+std::string Compare(const Image& got, const Image& want, const std::string& name);
 inline std::uint32_t FromX(unsigned long p) {
     return static_cast<std::uint32_t>(((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF));
 }

@@ -108,6 +108,8 @@ private:
 struct DpiCase {
     int dpi, height;
 };
+// How a case reads in a failure, instead of its bytes.
+void PrintTo(const DpiCase& c, std::ostream* os) { *os << c.dpi << " dpi, " << c.height << " rows"; }
 
 class LinuxDpiTest : public LinuxTest, public ::testing::WithParamInterface<DpiCase> {};
 

@@ -14,18 +14,6 @@ namespace {
 constexpr int MenuX = StripX + 7, MenuY = StripY + 60;
 constexpr int RefX = 300, RefY = 200;
 
-std::string Compare(const Image& got, const Image& want, const std::string& name) {
-    if (got == want) return {};
-    std::string s = name + ": " + std::to_string(got.width) + "x" + std::to_string(got.height) + " against " +
-                    std::to_string(want.width) + "x" + std::to_string(want.height);
-    if (got.width == want.width && got.height == want.height) {
-        int n = 0;
-        for (std::size_t i = 0; i < got.px.size(); ++i) n += got.px[i] != want.px[i];
-        s += ", " + std::to_string(n) + " pixels differ";
-    }
-    return s + " (" + got.Save(name + "-program") + ", " + want.Save(name + "-expected") + ")";
-}
-
 class MenuTest : public AppTest {
 protected:
     // The expected pictures with period `seconds` marked, made once a run.
@@ -85,24 +73,25 @@ TEST_F(MenuTest, ChoosingAPeriodMovesTheMarkAndSetsTheTitle) {
     }
 }
 
-// Distinct tops of the column over `span`, as they come.
-std::vector<int> Tops(App& app, milliseconds span) {
-    std::vector<int> tops;
-    const auto end = Clock::now() + span;
-    while (Clock::now() < end) {
-        const int t = ReadColumn(app.GrabStrip()).top;
-        if (tops.empty() || tops.back() != t) tops.push_back(t);
-        std::this_thread::sleep_for(milliseconds(2));
-    }
-    return tops;
-}
-
 // The smallest step between successive tops: one tick's step, since a
 // sample that misses a tick can only make a step larger.
 int MinStep(const std::vector<int>& tops) {
     int step = 1 << 30;
     for (std::size_t i = 1; i < tops.size(); ++i) step = std::min(step, tops[i] - tops[i - 1]);
     return step;
+}
+
+// Distinct tops of the column, as they come, until five of them show a
+// step of at most `step` rows (two ticks caught one after the other) or
+// `timeout` has passed. A busy machine only takes longer to catch them.
+std::vector<int> Tops(App& app, int step, milliseconds timeout = milliseconds(3000)) {
+    std::vector<int> tops;
+    WaitFor([&] {
+        const int t = ReadColumn(app.GrabStrip()).top;
+        if (tops.empty() || tops.back() != t) tops.push_back(t);
+        return tops.size() >= 5 && MinStep(tops) <= step;
+    }, timeout, milliseconds(2));
+    return tops;
 }
 
 TEST_F(MenuTest, ChangingThePeriodMidFallKeepsTheBreathGoing) {
@@ -112,7 +101,7 @@ TEST_F(MenuTest, ChangingThePeriodMidFallKeepsTheBreathGoing) {
     // Into the slow fall of 20 s: 1.41 rows a tick, after a full column.
     ASSERT_TRUE(WaitFor([&] { return ReadColumn(app_.GrabStrip()).top <= 1; }, milliseconds(10000), milliseconds(2)));
     ASSERT_TRUE(WaitFor([&] { return ReadColumn(app_.GrabStrip()).top >= 40; }, milliseconds(20000)));
-    const auto before = Tops(app_, milliseconds(600));
+    const auto before = Tops(app_, 2);
     ASSERT_GE(before.size(), 5u);
     EXPECT_GE(before.front(), 40);
     for (std::size_t i = 1; i < before.size(); ++i) ASSERT_GT(before[i], before[i - 1]) << "not falling";
@@ -124,7 +113,7 @@ TEST_F(MenuTest, ChangingThePeriodMidFallKeepsTheBreathGoing) {
     // hold the top still while its rise climbs up from the bottom.
     EXPECT_GE(atChange, before.back());
     EXPECT_LT(atChange, 300) << "the column jumped";
-    const auto after = Tops(app_, milliseconds(600));
+    const auto after = Tops(app_, 3);
     ASSERT_GE(after.size(), 5u) << "the column stood still after the change";
     for (std::size_t i = 1; i < after.size(); ++i) EXPECT_GT(after[i], after[i - 1]) << "not falling after the change";
     EXPECT_EQ(MinStep(after), 3) << "a fall at 10 s moves 3.16 rows a tick";

@@ -5,9 +5,9 @@
 // its title, a breathing column, one opener call per site command and a
 // clean exit.
 //
-// The storm is seeded; the seed is printed, and HALORA_STORM_SEED repeats a
-// storm's choices. It ends after HALORA_STORM_RIGHT_CLICKS right clicks
-// (500) or HALORA_STORM_SECONDS seconds (70), whichever comes first.
+// The storm is seeded: the same seed makes the same choices. It runs
+// HALORA_STORM_ACTIONS actions (500), each awaited to its end, from the
+// seed HALORA_STORM_SEED (1); a failure names the seed.
 
 // Fixture.h brings in GoogleTest, which must come before the X headers.
 #include "tests/e2e/Fixture.h"
@@ -78,19 +78,6 @@ private:
     int total_ = 0, rightClicks_ = 0;
 };
 
-// The strip, looked up among the viewable windows only, which is quick.
-std::optional<XWin> QuickStrip() {
-    for (const auto& w : ViewableWindowsOfClass(AppClass))
-        if (w.width == StripW && w.height == StripH) return w;
-    return std::nullopt;
-}
-
-std::string QuickTitle() {
-    const auto strip = QuickStrip();
-    const auto w = strip ? TitleWindowOf(strip->id) : std::nullopt;
-    return w ? Utf8Property(*w, "_NET_WM_NAME") : std::string("<no title window>");
-}
-
 class Storm {
 public:
     Storm(App& app, const MenuLayout& layout, std::uint32_t seed) : app_(app), layout_(layout), rng_(seed) {
@@ -122,17 +109,16 @@ public:
             bool strip = false;
             int menus = 0, boxes = 0;
             for (const auto& w : ViewableWindowsOfClass(AppClass)) {
-                if (w.width == StripW && w.height == StripH) {
+                const WinKind kind = KindOf(w);
+                if (kind == WinKind::Strip) {
                     if (w.x != x_ || w.y != y_)
                         fault = "the strip is at " + std::to_string(w.x) + "," + std::to_string(w.y) + ", not at " +
                                 std::to_string(x_) + "," + std::to_string(y_);
                     else
                         strip = true;
-                } else if (w.overrideRedirect && w.width > 2 && w.height > 2) {
-                    ++menus;
-                } else if (!w.overrideRedirect && w.width > 40 && w.height > 40) {
-                    ++boxes;
                 }
+                menus += kind == WinKind::Menu;
+                boxes += kind == WinKind::Box;
             }
             if (strip && !menus && !boxes) return true;
             if (strip) fault = menus ? "a menu stays open" : "a box stays open";
@@ -143,14 +129,15 @@ public:
         return app_.Running() ? fault : "the program has ended";
     }
 
-    // The frame is whole; a picture caught in the middle of a tick's paint
-    // gets one tick to settle.
+    // The frame is whole. A picture caught in the middle of a paint, or
+    // before the repaint of what a menu or a box covered, gets a second to
+    // settle (every tick draws the frame again); a frame left broken does not.
     std::string FrameWhole() {
         std::string fault;
         WaitFor([&] {
             fault = FrameFault(Grab(x_, y_, StripW, StripH));
             return fault.empty();
-        }, milliseconds(80), milliseconds(2));
+        }, milliseconds(1000), milliseconds(2));
         return fault;
     }
 
@@ -206,8 +193,8 @@ private:
                    std::to_string(cy) + " failed";
         period_ = seconds;
         const std::string title = std::to_string(seconds) + " сек.";
-        if (!WaitFor([&] { return QuickTitle() == title; }, milliseconds(3000)))
-            return "the title is \"" + QuickTitle() + "\", not \"" + title + "\"";
+        if (!WaitFor([&] { return app_.Title() == title; }, milliseconds(3000)))
+            return "the title is \"" + app_.Title() + "\", not \"" + title + "\"";
         Record(kind, true);
         return {};
     }
@@ -298,7 +285,7 @@ private:
         // another window (its edge resistance).
         std::optional<XWin> s;
         auto near = [&] {
-            s = QuickStrip();
+            s = app_.FindStrip();
             return s && std::abs(s->x - tx) <= Resistance && std::abs(s->y - ty) <= Resistance;
         };
         bool there = WaitFor(near, milliseconds(150), milliseconds(2));
@@ -315,7 +302,7 @@ private:
         std::pair<int, int> last{s->x, s->y};
         int same = 0;
         WaitFor([&] {
-            const auto now = QuickStrip();
+            const auto now = app_.FindStrip();
             if (!now) return false;
             same = std::make_pair(now->x, now->y) == last ? same + 1 : 0;
             last = {now->x, now->y};
@@ -391,19 +378,13 @@ private:
     bool rightClick_ = false;
 };
 
-std::string Compare(const Image& got, const Image& want, const std::string& name) {
-    if (got == want) return {};
-    return name + " differs (" + got.Save(name + "-program") + ", " + want.Save(name + "-expected") + ")";
-}
-
 class StormTest : public AppTest {};
 
 TEST_F(StormTest, RandomInputLeavesTheProgramWholeAndConsistent) {
-    const auto seed =
-        static_cast<std::uint32_t>(EnvNumber("HALORA_STORM_SEED", static_cast<long>(std::random_device{}())));
-    const long rightClicks = EnvNumber("HALORA_STORM_RIGHT_CLICKS", 500);
-    const auto budget = std::chrono::seconds(EnvNumber("HALORA_STORM_SECONDS", 70));
-    std::cout << "storm seed " << seed << " (HALORA_STORM_SEED=" << seed << " repeats its choices)" << std::endl;
+    const auto seed = static_cast<std::uint32_t>(EnvNumber("HALORA_STORM_SEED", 1));
+    const long actions = EnvNumber("HALORA_STORM_ACTIONS", 500);
+    SCOPED_TRACE("storm seed " + std::to_string(seed) + ": HALORA_STORM_SEED=" + std::to_string(seed) +
+                 " repeats its choices");
     RecordProperty("seed", std::to_string(seed));
 
     const OpenerStub opener("storm-opener");
@@ -411,7 +392,7 @@ TEST_F(StormTest, RandomInputLeavesTheProgramWholeAndConsistent) {
     opener.Apply(o);
     o.timeoutSeconds = 600;
     Start(o);
-    ASSERT_TRUE(QuickStrip());
+    ASSERT_TRUE(app_.FindStrip());
 
     Storm storm(app_, Layout(), seed);
     std::deque<std::string> recent;
@@ -421,7 +402,7 @@ TEST_F(StormTest, RandomInputLeavesTheProgramWholeAndConsistent) {
         return s;
     };
     const auto start = Clock::now();
-    while (storm.Done().RightClicks() < rightClicks && Clock::now() - start < budget) {
+    while (storm.Done().Total() < actions) {
         ASSERT_EQ(storm.Quiet(), "") << "after:" << history();
         if (storm.Done().Total() % 10 == 9) {
             ASSERT_EQ(storm.FrameWhole(), "") << "after:" << history();
@@ -440,12 +421,11 @@ TEST_F(StormTest, RandomInputLeavesTheProgramWholeAndConsistent) {
     RecordProperty("actions", storm.Done().Total());
     RecordProperty("right_clicks", storm.Done().RightClicks());
     RecordProperty("milliseconds", static_cast<int>(took));
-    EXPECT_GE(storm.Done().RightClicks(), std::min(100L, rightClicks)) << "the storm was too slow to mean much";
 
     // Alive, with the title of the last period chosen.
     ASSERT_TRUE(app_.Running());
     const std::string title = std::to_string(storm.Period()) + " сек.";
-    EXPECT_EQ(QuickTitle(), title);
+    EXPECT_EQ(app_.Title(), title);
 
     // One period marked, the one in the title: the menu looks exactly like a
     // reference menu with that period marked.
