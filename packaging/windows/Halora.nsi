@@ -2,10 +2,11 @@
 ;   makensis -DVERSION=<version> -DEXE=<Halora.exe> -DICON=<Halora.ico> -DOUTFILE=<setup.exe> Halora.nsi
 ; It installs for the current user alone, without administrator rights, into
 ; the user's own programs folder, adds a Start-menu shortcut and an entry in
-; the user's list of installed programs. Its texts are Russian, like the
-; program's. /S installs and uninstalls silently.
+; the user's list of installed programs. A 64-bit installer for a 64-bit
+; program. Its texts are Russian, like the program's. /S installs and
+; uninstalls silently.
 
-Unicode true
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
@@ -69,5 +70,6 @@ Section "Uninstall"
   ; The programs folder goes too if Halora was all it held.
   RMDir "$LOCALAPPDATA\Programs"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ; The user's list of programs goes too if the installer made it for Halora.
   DeleteRegKey /ifempty HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall"
 SectionEnd
