@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Draws Halora's 16 x 16 program icon and writes res/Halora.ico.
+"""Draws Halora's program icon: res/Halora.ico (16 x 16) and PNGs for Linux.
 
 The picture is a small copy of the strip itself: a rounded white column in a
 thin yellow frame, half filled from the bottom with the same greens that the
@@ -11,16 +11,23 @@ BITMAPINFOHEADER (height doubled for the mask), 1024 bytes of BGRA rows
 bottom-up and a 64-byte AND mask, 1128 bytes in all. Every value is computed
 with integers, so the same bytes come out on every run.
 
-    make_icon.py            write res/Halora.ico
-    make_icon.py --check    exit 1 if res/Halora.ico is not what would be written
+The same design, scaled by whole numbers, gives the PNG icons of the Linux
+package: 16, 32, 48, 64, 128 and 256 pixels square, RGBA, in the folders of
+the hicolor icon theme.
+
+    make_icon.py                 write res/Halora.ico
+    make_icon.py --check         exit 1 if res/Halora.ico is not what would be written
+    make_icon.py --hicolor DIR   write DIR/<n>x<n>/apps/halora.png for every size
 """
 
 import argparse
 import os
 import struct
 import sys
+import zlib
 
-SIZE = 16
+SIZE = 16                   # the design's size; the Windows icon's size
+PNG_SIZES = (16, 32, 48, 64, 128, 256)
 SUB = 8  # samples per pixel along each axis, for the anti-aliased edges
 
 FRAME = (213, 211, 48)      # the strip's frame colour 0x30D3D5, as R, G, B
@@ -39,14 +46,15 @@ OUTER = (3, 0, 13, 16, 3.5)
 INNER = (4, 1, 12, 15, 2.5)
 
 
-def inside(rect, sx, sy):
-    """True if the sample at (sx, sy), in 1/(2*SUB) pixel units, lies in rect.
+def inside(rect, sx, sy, scale=1):
+    """True if the sample at (sx, sy), in 1/(2*SUB) pixel units, lies in rect
+    drawn scale times the design's size.
 
     Samples sit at the centres of the SUB x SUB sub-cells of each pixel, so
     all arithmetic is on integers scaled by 2*SUB.
     """
     k = 2 * SUB
-    left, top, right, bottom, radius = (round(v * k) for v in rect)
+    left, top, right, bottom, radius = (round(v * k * scale) for v in rect)
     if not (left <= sx <= right and top <= sy <= bottom):
         return False
     cx = min(max(sx, left + radius), right - radius)
@@ -55,14 +63,20 @@ def inside(rect, sx, sy):
     return dx * dx + dy * dy <= radius * radius
 
 
-def coverage(rect, px, py):
+def coverage(rect, px, py, scale=1):
     """Number of the SUB*SUB samples of pixel (px, py) inside rect."""
+    # The rounded rectangle is convex: a pixel whose four corners lie inside
+    # it lies inside whole. Only pixels on its rim are sampled.
+    k = 2 * SUB
+    x0, y0, x1, y1 = px * k, py * k, (px + 1) * k, (py + 1) * k
+    if all(inside(rect, x, y, scale) for x, y in ((x0, y0), (x1, y0), (x0, y1), (x1, y1))):
+        return SUB * SUB
     n = 0
     for j in range(SUB):
         for i in range(SUB):
             sx = (px * SUB + i) * 2 + 1
             sy = (py * SUB + j) * 2 + 1
-            if inside(rect, sx, sy):
+            if inside(rect, sx, sy, scale):
                 n += 1
     return n
 
@@ -74,7 +88,7 @@ def mix(a, b, wa, total):
 
 
 def content(px, py):
-    """Colour of the column's inside at pixel (px, py)."""
+    """Colour of the column's inside at pixel (px, py) of the design."""
     if py < LEVEL_ROW:
         return PAPER
     col = min(max(px - INNER[0], 0), len(GREENS) - 1)
@@ -84,21 +98,24 @@ def content(px, py):
     return green
 
 
-def draw():
-    """Rows top-down of (r, g, b, a) tuples, straight (not premultiplied) alpha."""
+def draw(size=SIZE):
+    """Rows top-down of (r, g, b, a) tuples, straight (not premultiplied) alpha,
+    of the icon size pixels square (a whole multiple of the design's size)."""
+    scale = size // SIZE
+    assert scale * SIZE == size, size
     total = SUB * SUB
     rows = []
-    for py in range(SIZE):
+    for py in range(size):
         row = []
-        for px in range(SIZE):
-            outer = coverage(OUTER, px, py)
+        for px in range(size):
+            outer = coverage(OUTER, px, py, scale)
             if outer == 0:
                 row.append((0, 0, 0, 0))
                 continue
-            inner = coverage(INNER, px, py)
+            inner = coverage(INNER, px, py, scale)
             # Of the covered part, the inner share shows the content and the
             # rest is frame; the alpha is the outer coverage.
-            rgb = mix(content(px, py), FRAME, inner, outer)
+            rgb = mix(content(px // scale, py // scale), FRAME, inner, outer)
             alpha = (outer * 255 + total // 2) // total
             row.append(rgb + (alpha,))
         rows.append(row)
@@ -127,6 +144,29 @@ def icon_bytes(rows):
     return icondir + entry + image
 
 
+def png_bytes(rows):
+    """A PNG of the rows: 8-bit RGBA, no filter, no time or text chunks."""
+    def chunk(kind, data):
+        return (struct.pack('>I', len(data)) + kind + data
+                + struct.pack('>I', zlib.crc32(kind + data)))
+    height, width = len(rows), len(rows[0])
+    raw = b''.join(b'\0' + bytes(v for pixel in row for v in pixel) for row in rows)
+    return (b'\x89PNG\r\n\x1a\n'
+            + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0))
+            + chunk(b'IDAT', zlib.compress(raw, 9))
+            + chunk(b'IEND', b''))
+
+
+def write_hicolor(folder):
+    for size in PNG_SIZES:
+        path = os.path.join(folder, f'{size}x{size}', 'apps', 'halora.png')
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        data = png_bytes(draw(size))
+        with open(path, 'wb') as f:
+            f.write(data)
+        print(f'wrote {path} ({len(data)} bytes)')
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     default = os.path.join(here, os.pardir, 'res', 'Halora.ico')
@@ -135,7 +175,13 @@ def main():
                         help='compare with the existing file instead of writing it')
     parser.add_argument('-o', '--output', default=os.path.normpath(default),
                         help='the .ico file (default: %(default)s)')
+    parser.add_argument('--hicolor', metavar='DIR',
+                        help='write the PNG icons into the hicolor folders under DIR')
     args = parser.parse_args()
+
+    if args.hicolor:
+        write_hicolor(args.hicolor)
+        return 0
 
     data = icon_bytes(draw())
     if args.check:

@@ -1,0 +1,30 @@
+#!/bin/sh
+# Builds the release from a clean build and writes dist/:
+#   Halora-<version>-win64.zip         Halora.exe alone, runs from any folder
+#   Halora-<version>-win64-setup.exe   its installer for the current user
+#   halora_<version>_amd64.deb         the Linux build as a Debian package
+#   SHA256SUMS                         the checksums of the three
+# The same commit gives the same bytes wherever it is checked out: every
+# packed file carries the time of the last commit (SOURCE_DATE_EPOCH).
+# The same through CMake: cmake --preset release-mingw && cmake --build
+# --preset release-mingw (target dist), and likewise release-native.
+set -eu
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then
+  echo "warning: the tree has uncommitted changes; the release is not that of a commit" >&2
+fi
+: "${SOURCE_DATE_EPOCH:=$(git log -1 --format=%ct)}"
+export SOURCE_DATE_EPOCH
+
+rm -rf build/release-mingw build/release-native dist
+for preset in release-mingw release-native; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j"$(nproc)"
+done
+
+cd dist
+sha256sum Halora-*-win64.zip Halora-*-win64-setup.exe halora_*_amd64.deb > SHA256SUMS
+echo "Release in $PWD:"
+for f in *; do printf '  %9d  %s\n' "$(stat -c %s "$f")" "$f"; done

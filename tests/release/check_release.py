@@ -1,0 +1,486 @@
+#!/usr/bin/python3
+"""Checks the release in dist/ by unpacking, installing and starting it.
+
+    check_release.py zip          the zip holds Halora.exe alone, the built one
+    check_release.py installer    install under Wine in a fresh prefix, start, uninstall
+    check_release.py deb          lintian, desktop entry, metainfo, contents, start, Depends
+    check_release.py hardening    Halora.exe's PE flags and manifest; the packaged program
+    check_release.py reproducible a release from a clone elsewhere gives the same bytes
+
+The installer and deb checks show a window: run them in a display of their
+own (scripts/with-display.sh). Each check prints what it found wrong and exits 1.
+"""
+
+import argparse
+import contextlib
+import glob
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+import zipfile
+
+TOP = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
+DIST = os.path.join(TOP, 'dist')
+BUILT_EXE = os.path.join(TOP, 'build', 'release-mingw', 'Halora.exe')
+STRIP_GEOMETRY = '14x400'
+FRAME_COLOUR = '#D5D330'  # the strip's yellow frame, as X shows it
+
+failures = []
+
+
+def check(ok, message):
+    if not ok:
+        failures.append(message)
+        print('FAIL: ' + message, file=sys.stderr)
+    return ok
+
+
+def run(args, env=None, timeout=300, **kw):
+    """Runs args; returns (exit code, stdout + stderr)."""
+    p = subprocess.run(args, env=env, timeout=timeout, stdout=subprocess.PIPE,
+                       stderr=subprocess.STDOUT, text=True, **kw)
+    return p.returncode, p.stdout
+
+
+def read(path):
+    with open(path, 'rb') as f:
+        return f.read()
+
+
+def artefact(pattern):
+    found = glob.glob(os.path.join(DIST, pattern))
+    if len(found) != 1:
+        sys.exit(f'expected one {pattern} in {DIST}, found {len(found)}: run scripts/release.sh')
+    return found[0]
+
+
+def version_of(path):
+    """The version in an artefact's file name."""
+    return re.search(r'[-_](\d+(?:\.\d+)+)[-_]', os.path.basename(path)).group(1)
+
+
+def wait_for_strip(window_class, deadline_s=60):
+    """Waits for a 14 x 400 window of the class to show the strip's frame.
+    Returns a description of what was seen last."""
+    end = time.monotonic() + deadline_s
+    seen = 'no window of that class'
+    while time.monotonic() < end:
+        _, tree = run(['xwininfo', '-root', '-tree'])
+        for line in tree.splitlines():
+            if f'"{window_class}")' not in line:
+                continue
+            m = re.search(r'\)\s+(\d+x\d+)\+', line)
+            if not m or m.group(1) != STRIP_GEOMETRY:
+                seen = line.strip()
+                continue
+            wid = line.split()[0]
+            code, colours = run(['sh', '-c', f'import -silent -window {wid} png:- | convert png:- -format %c histogram:info:-'])
+            if code == 0 and FRAME_COLOUR in colours.upper():
+                return None
+            seen = f'{line.strip()} without the frame colour {FRAME_COLOUR}'
+        time.sleep(0.2)
+    return seen
+
+
+@contextlib.contextmanager
+def started(args, env=None):
+    p = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        yield p
+    finally:
+        p.kill()
+        p.wait()
+
+
+# ---------------------------------------------------------------- zip
+
+def check_zip(_):
+    path = artefact('Halora-*-win64.zip')
+    with zipfile.ZipFile(path) as z:
+        names = z.namelist()
+        check(names == ['Halora.exe'], f'{path}: expected Halora.exe alone, holds {names}')
+        if 'Halora.exe' in names:
+            check(z.read('Halora.exe') == read(BUILT_EXE),
+                  f'{path}: Halora.exe differs from {BUILT_EXE}')
+
+
+# ---------------------------------------------------------------- installer
+
+UNINSTALL_KEY = r'Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Halora'
+
+
+def registry_keys(reg_file):
+    """Names of the keys in a Wine registry file."""
+    with open(reg_file, encoding='utf-8', errors='replace') as f:
+        return {line.rsplit(']', 1)[0] + ']' for line in f if line.startswith('[')}
+
+
+def registry_values(reg_file, key):
+    """Values of one key of a Wine registry file: dwords as numbers, strings
+    and string lists as text."""
+    values, inside = {}, False
+    with open(reg_file, encoding='utf-8', errors='replace') as f:
+        for line in f:
+            line = line.rstrip('\n')
+            if line.startswith('['):
+                inside = line.startswith('[' + key + ']')
+                continue
+            m = re.match(r'"((?:[^"\\]|\\.)*)"=(.*)$', line) if inside else None
+            if not m:
+                continue
+            name, raw = m.group(1), m.group(2)
+            text = re.match(r'(?:str\(\d+\):)?"(.*)"$', raw)
+            if raw.startswith('dword:'):
+                values[name] = int(raw[6:], 16)
+            elif text:
+                values[name] = re.sub(r'\\(.)', r'\1', text.group(1))
+            else:
+                values[name] = raw
+    return values
+
+
+def shortcut(path):
+    """Target and icon of a Windows shortcut (.lnk): the local base path of
+    its link information and its icon location string."""
+    data = read(path)
+    flags = struct.unpack_from('<I', data, 20)[0]
+    pos = 76
+    if flags & 0x1:  # a target ID list
+        pos += 2 + struct.unpack_from('<H', data, pos)[0]
+    target = None
+    if flags & 0x2:  # link information
+        size, _, _, _, base = struct.unpack_from('<IIIII', data, pos)
+        target = data[pos + base:data.index(b'\0', pos + base)].decode('latin-1')
+        pos += size
+    unicode = bool(flags & 0x80)
+    strings = {}
+    for bit, name in ((0x4, 'name'), (0x8, 'relative'), (0x10, 'workdir'),
+                      (0x20, 'arguments'), (0x40, 'icon')):
+        if flags & bit:
+            n = struct.unpack_from('<H', data, pos)[0]
+            width = 2 if unicode else 1
+            raw = data[pos + 2:pos + 2 + n * width]
+            strings[name] = raw.decode('utf-16-le' if unicode else 'latin-1').rstrip('\0')
+            pos += 2 + n * width
+    return target, strings.get('icon')
+
+
+def tree(folder):
+    """Every file and folder under folder, relative."""
+    out = set()
+    for root, dirs, files in os.walk(folder):
+        for name in dirs + files:
+            out.add(os.path.relpath(os.path.join(root, name), folder))
+    return out
+
+
+def check_installer(_):
+    setup = artefact('Halora-*-win64-setup.exe')
+    version = version_of(setup)
+    built = read(BUILT_EXE)
+    work = tempfile.mkdtemp(prefix='halora-installer-')
+    prefix = os.path.join(work, 'prefix')
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG='-all',
+               WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d')
+    try:
+        code, out = run([os.path.join(TOP, 'scripts', 'wine-prefix.sh'), prefix], env=env)
+        if not check(code == 0, f'no fresh Wine prefix: {out}'):
+            return
+        users = os.path.join(prefix, 'drive_c', 'users')
+        files_before = tree(users)
+        keys_before = registry_keys(os.path.join(prefix, 'user.reg'))
+
+        code, out = run(['wine', setup, '/S'], env=env)
+        run(['wineserver', '-w'], env=env)
+        check(code == 0, f'silent install exited with {code}: {out}')
+
+        user = next(u for u in os.listdir(users) if u != 'Public')
+        home = os.path.join(users, user)
+        instdir = os.path.join(home, 'AppData', 'Local', 'Programs', 'Halora')
+        exe = os.path.join(instdir, 'Halora.exe')
+
+        def windows(path):
+            return 'C:\\' + os.path.relpath(path, os.path.join(prefix, 'drive_c')).replace('/', '\\')
+
+        installed = sorted(os.listdir(instdir)) if os.path.isdir(instdir) else []
+        check(installed == ['Halora.exe', 'Uninstall.exe'],
+              f'{instdir}: expected Halora.exe and Uninstall.exe, found {installed}')
+        check(os.path.isfile(exe) and read(exe) == built, f'{exe} differs from {BUILT_EXE}')
+
+        lnk = os.path.join(home, 'AppData', 'Roaming', 'Microsoft', 'Windows', 'Start Menu',
+                           'Programs', 'Halora.lnk')
+        if check(os.path.isfile(lnk), f'no Start-menu shortcut {lnk}'):
+            target, icon = shortcut(lnk)
+            check(target == windows(exe), f'shortcut target: expected {windows(exe)}, got {target}')
+            check(icon == windows(exe), f'shortcut icon: expected {windows(exe)}, got {icon}')
+
+        uninstaller = windows(os.path.join(instdir, 'Uninstall.exe'))
+        size_kib = sum(os.path.getsize(os.path.join(instdir, f)) for f in installed) // 1024
+        expected = {
+            'DisplayName': 'Halora',
+            'DisplayVersion': version,
+            'Publisher': 'Kolmeta',
+            'DisplayIcon': windows(exe) + ',0',
+            'InstallLocation': windows(instdir),
+            'UninstallString': f'"{uninstaller}"',
+            'QuietUninstallString': f'"{uninstaller}" /S',
+            'EstimatedSize': size_kib,
+            'NoModify': 1,
+            'NoRepair': 1,
+        }
+        values = registry_values(os.path.join(prefix, 'user.reg'), UNINSTALL_KEY)
+        for name in sorted(set(expected) | set(values)):
+            check(values.get(name) == expected.get(name),
+                  f'uninstall entry {name}: expected {expected.get(name)!r}, got {values.get(name)!r}')
+
+        with started(['wine', exe], env=env):
+            seen = wait_for_strip('halora.exe')
+            check(seen is None, f'the installed Halora.exe showed no strip; last seen: {seen}')
+        run(['wineserver', '-k'], env=env)
+        run(['wineserver', '-w'], env=env)
+
+        code, out = run(['wine', os.path.join(instdir, 'Uninstall.exe'), '/S'], env=env)
+        run(['wineserver', '-w'], env=env)
+        check(code == 0, f'silent uninstall exited with {code}: {out}')
+        # The uninstaller runs from a copy in the user's temporary folder,
+        # which it leaves to be deleted at the next restart.
+        temp = os.path.join(user, 'Temp') + os.sep
+        left = sorted(tree(users) - files_before)
+        check(not [p for p in left if not p.startswith(temp)], f'left after uninstalling: {left}')
+        pending = registry_values(os.path.join(prefix, 'system.reg'),
+                                  r'System\\CurrentControlSet\\Control\\Session Manager')
+        pending = pending.get('PendingFileRenameOperations', '')
+        for p in left:
+            if p.startswith(temp):
+                check(windows(os.path.join(users, p)) in pending,
+                      f'left after uninstalling, not deleted at restart: {p}')
+        keys = sorted(k for k in registry_keys(os.path.join(prefix, 'user.reg')) - keys_before)
+        check(not keys, f'registry keys left after uninstalling: {keys}')
+    finally:
+        run(['wineserver', '-k'], env=env)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+# ---------------------------------------------------------------- deb
+
+DEB_FILES = [
+    '/usr/bin/halora',
+    '/usr/share/applications/ru.kolmeta.Halora.desktop',
+    '/usr/share/doc/halora/changelog.gz',
+    '/usr/share/doc/halora/copyright',
+    *[f'/usr/share/icons/hicolor/{n}x{n}/apps/halora.png' for n in (16, 32, 48, 64, 128, 256)],
+    '/usr/share/man/man1/halora.1.gz',
+    '/usr/share/metainfo/ru.kolmeta.Halora.metainfo.xml',
+]
+
+
+def unpacked(deb, folder):
+    code, out = run(['dpkg-deb', '-x', deb, folder])
+    if code != 0:
+        sys.exit(f'dpkg-deb -x {deb}: {out}')
+    return folder
+
+
+def check_deb(_):
+    deb = artefact('halora_*_amd64.deb')
+    code, out = run(['lintian', '--fail-on', 'error,warning', '--display-info', deb], timeout=600)
+    print('lintian:\n' + (out.strip() or '(no tags)'))
+    check(code == 0, f'lintian finds errors or warnings in {deb}')
+
+    code, out = run(['dpkg-deb', '-c', deb])
+    files = sorted('/' + os.path.normpath(line.split(None, 5)[5])
+                   for line in out.splitlines() if not line.startswith('d'))
+    check(files == sorted(DEB_FILES), f'package contents: expected {sorted(DEB_FILES)}, got {files}')
+    check(re.search(r'^-rwxr-xr-x root/root .* \./usr/bin/halora$', out, re.M) is not None,
+          'usr/bin/halora: expected an executable owned by root')
+
+    root = unpacked(deb, tempfile.mkdtemp(prefix='halora-deb-'))
+    try:
+        desktop = os.path.join(root, 'usr/share/applications/ru.kolmeta.Halora.desktop')
+        code, out = run(['desktop-file-validate', desktop])
+        check(code == 0 and not out.strip(), f'desktop-file-validate: {out}')
+        entry = read(desktop).decode()
+        for key in ('Name=Halora', 'Comment=', 'Comment[ru]=', 'Exec=halora', 'Icon=halora'):
+            check(re.search('^' + re.escape(key), entry, re.M) is not None, f'desktop entry: no {key}')
+        categories = re.search(r'^Categories=(.*)$', entry, re.M)
+        check(categories is not None and 'Utility' in categories.group(1).split(';'),
+              'desktop entry: not among the utilities')
+
+        metainfo = os.path.join(root, 'usr/share/metainfo/ru.kolmeta.Halora.metainfo.xml')
+        code, out = run(['appstreamcli', 'validate', '--no-net', metainfo])
+        check(code == 0 and not re.search(r'^[EW]:', out, re.M), f'appstreamcli validate: {out}')
+        component = ET.parse(metainfo).getroot()
+        for path in ('summary', 'description/p', 'screenshots/screenshot/image'):
+            check(component.find(path) is not None, f'metainfo: no {path}')
+        release = component.find('releases/release')
+        check(release is not None and release.get('version') == version_of(deb),
+              f'metainfo: no release {version_of(deb)}')
+
+        for n in (16, 32, 48, 64, 128, 256):
+            png = read(os.path.join(root, f'usr/share/icons/hicolor/{n}x{n}/apps/halora.png'))
+            check(png[12:16] == b'IHDR' and struct.unpack_from('>II', png, 16) == (n, n),
+                  f'icon {n}x{n}: not a {n} x {n} PNG')
+
+        env = dict(os.environ, QT_QPA_PLATFORM='xcb')
+        with started([os.path.join(root, 'usr/bin/halora')], env=env):
+            seen = wait_for_strip('Halora')
+            check(seen is None, f'the packaged halora showed no strip; last seen: {seen}')
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+    code, out = run(['apt-get', '-s', '-o', 'Debug::NoLocking=1', 'install', os.path.abspath(deb)])
+    check(code == 0 and re.search(r'^Inst halora ', out, re.M) is not None,
+          f'apt-get -s install does not resolve: {out[-2000:]}')
+
+
+# ---------------------------------------------------------------- hardening
+
+SUPPORTED_OS = {
+    '{35138b9a-5d96-4fbd-8e2d-a2440225f93a}',  # Windows 7
+    '{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}',  # Windows 8
+    '{1f676c76-80e1-4239-95bb-83d0f6d0da78}',  # Windows 8.1
+    '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}',  # Windows 10 and 11
+}
+
+
+def manifest_of(exe, headers):
+    """The bytes of the RT_MANIFEST resource with id 1, located through
+    objdump's listing of the resource directory and section table."""
+    m = re.search(r'Entry: ID: 0x000018,.*?\n.*?Entry: ID: 0x000001,.*?Leaf: Addr: (0x[0-9a-f]+), '
+                  r'Size: (0x[0-9a-f]+)', headers, re.S)
+    if not m:
+        return None
+    rva, size = int(m.group(1), 16), int(m.group(2), 16)
+    _, sections = run(['x86_64-w64-mingw32-objdump', '-h', exe])
+    base = int(re.search(r'^ImageBase\s+([0-9a-f]+)', headers, re.M).group(1), 16)
+    for line in sections.splitlines():
+        f = line.split()
+        if len(f) >= 6 and f[1] == '.rsrc':
+            vma, offset = int(f[3], 16) - base, int(f[5], 16)
+            return read(exe)[offset + rva - vma:offset + rva - vma + size]
+    return None
+
+
+def check_hardening(_):
+    code, headers = run(['x86_64-w64-mingw32-objdump', '-p', BUILT_EXE])
+    if not check(code == 0, f'objdump -p {BUILT_EXE}: {headers}'):
+        return
+    m = re.search(r'^DllCharacteristics\s+([0-9a-f]+)', headers, re.M)
+    flags = int(m.group(1), 16) if m else 0
+    for bit, name in ((0x20, 'HIGH_ENTROPY_VA'), (0x40, 'DYNAMIC_BASE'), (0x100, 'NX_COMPAT'),
+                      (0x8000, 'TERMINAL_SERVER_AWARE')):
+        check(flags & bit, f'Halora.exe: DllCharacteristics {flags:#x} lacks {name}')
+    m = re.search(r'^Time/Date\s+(.*)$', headers, re.M)
+    check(m and m.group(1).strip() == 'Thu Jan  1 00:00:00 1970',
+          f'Halora.exe carries a link time stamp: {m.group(1) if m else "?"}')
+
+    manifest = manifest_of(BUILT_EXE, headers)
+    if check(manifest is not None, 'Halora.exe: no application manifest (RT_MANIFEST, id 1)'):
+        doc = ET.fromstring(manifest)
+        ns = {'v1': 'urn:schemas-microsoft-com:asm.v1', 'v3': 'urn:schemas-microsoft-com:asm.v3',
+              'c': 'urn:schemas-microsoft-com:compatibility.v1',
+              'ws': 'http://schemas.microsoft.com/SMI/2005/WindowsSettings',
+              'ws16': 'http://schemas.microsoft.com/SMI/2016/WindowsSettings'}
+        level = doc.find('.//v3:requestedExecutionLevel', ns)
+        check(level is not None and level.get('level') == 'asInvoker',
+              'manifest: execution level is not asInvoker')
+        ids = {e.get('Id') for e in doc.findall('.//c:supportedOS', ns)}
+        check(ids == SUPPORTED_OS, f'manifest: supported Windows {sorted(ids)}, expected {sorted(SUPPORTED_OS)}')
+        aware = doc.find('.//ws:dpiAware', ns)
+        check(aware is not None and aware.text.strip() == 'true',
+              'manifest: not aware of the screen resolution (dpiAware true)')
+        check(doc.find('.//ws16:dpiAwareness', ns) is None,
+              'manifest: a second, per-monitor resolution awareness')
+
+    deb = artefact('halora_*_amd64.deb')
+    root = unpacked(deb, tempfile.mkdtemp(prefix='halora-hardening-'))
+    try:
+        program = os.path.join(root, 'usr/bin/halora')
+        _, out = run(['hardening-check', program])
+        print(out.strip())
+        # Two lines depend on more than the program (see the notes): the
+        # C runtime start files of Debian 12 carry no control-flow marking,
+        # and a program whose only string and memory calls take sizes known
+        # only at run time has nothing to fortify.
+        for line, wanted in (('Position Independent Executable', 'yes'),
+                             ('Stack protected', 'yes'),
+                             ('Read-only relocations', 'yes'),
+                             ('Immediate binding', 'yes')):
+            m = re.search('^ ' + re.escape(line) + r': (.*)$', out, re.M)
+            check(m is not None and m.group(1).startswith(wanted),
+                  f'hardening-check {line}: {m.group(1) if m else "missing"}')
+        m = re.search(r'^ Stack clash protection: (.*)$', out, re.M)
+        check(m is not None and not m.group(1).startswith('no'),
+              f'hardening-check Stack clash protection: {m.group(1) if m else "missing"}')
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+# ---------------------------------------------------------------- reproducible
+
+def release_in_clone(folder):
+    """Clones the commit into folder and runs the release there; returns its
+    dist/ and its Halora.exe."""
+    code, out = run(['git', 'clone', '--quiet', '--shared', '--no-checkout', TOP, folder])
+    if code == 0:
+        head = run(['git', '-C', TOP, 'rev-parse', 'HEAD'])[1].strip()
+        code, out = run(['git', '-C', folder, 'checkout', '--quiet', head])
+    if code != 0:
+        sys.exit(f'cannot clone {TOP}: {out}')
+    env = {k: v for k, v in os.environ.items() if k != 'SOURCE_DATE_EPOCH'}
+    code, out = run([os.path.join(folder, 'scripts', 'release.sh')], env=env, timeout=1200)
+    if code != 0:
+        sys.exit(f'release in {folder} failed:\n{out[-3000:]}')
+    return os.path.join(folder, 'dist'), os.path.join(folder, 'build', 'release-mingw', 'Halora.exe')
+
+
+def check_reproducible(_):
+    work = tempfile.mkdtemp(prefix='halora-reproducible-')
+    try:
+        dirty = run(['git', '-C', TOP, 'status', '--porcelain', '--untracked-files=no'])[1].strip()
+        if dirty:
+            # dist/ is not the commit's: build the commit twice elsewhere.
+            print('uncommitted changes: comparing two clones of the commit')
+            first = release_in_clone(os.path.join(work, 'one'))
+        else:
+            first = (DIST, BUILT_EXE)
+        started_at = time.monotonic()
+        second = release_in_clone(os.path.join(work, 'two', 'deeper'))
+        print(f'release in a clone: {time.monotonic() - started_at:.0f} s')
+        pairs = [(first[1], second[1])]
+        pairs += [(os.path.join(first[0], n), os.path.join(second[0], n)) for n in sorted(os.listdir(first[0]))]
+        check(sorted(os.listdir(first[0])) == sorted(os.listdir(second[0])),
+              f'different artefacts: {sorted(os.listdir(first[0]))} and {sorted(os.listdir(second[0]))}')
+        for a, b in pairs:
+            if not os.path.isfile(b):
+                continue
+            da, db = read(a), read(b)
+            differing = [i for i in range(min(len(da), len(db))) if da[i] != db[i]]
+            check(da == db, f'{os.path.basename(a)} differs between {a} and {b}: sizes {len(da)}, {len(db)}, '
+                            f'{len(differing)} bytes differ, first at offsets {differing[:8]}')
+            if da == db:
+                print(f'same: {os.path.basename(a)} ({len(da)} bytes)')
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+    parser.add_argument('check', choices=['zip', 'installer', 'deb', 'hardening', 'reproducible'])
+    args = parser.parse_args()
+    globals()['check_' + args.check](args)
+    if failures:
+        print(f'{len(failures)} failed', file=sys.stderr)
+        return 1
+    print('ok')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
