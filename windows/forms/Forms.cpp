@@ -190,9 +190,9 @@ TApplication::~TApplication() {
     Application = nullptr;
 }
 
-void TApplication::Initialize() {
-    SetProcessDPIAware();  // the height scales with the screen's real resolution
-}
+// Nothing to do: the program's awareness of the screen's resolution (the
+// height scales with it) is declared once, in its manifest.
+void TApplication::Initialize() {}
 
 void TApplication::AdoptMainForm(TForm* form) {
     if (!mainForm_) mainForm_ = form;
