@@ -289,7 +289,8 @@ private:
             return s && std::abs(s->x - tx) <= Resistance && std::abs(s->y - ty) <= Resistance;
         };
         bool there = WaitFor(near, milliseconds(150), milliseconds(2));
-        for (int nudge = 0; !there && nudge < 20; ++nudge) {
+        // Nudges for five seconds at the most: a busy machine only takes longer.
+        for (const auto end = Clock::now() + milliseconds(5000); !there && Clock::now() < end;) {
             MoveMouse(tx + gx + 1, ty + gy);
             MoveMouse(tx + gx, ty + gy);
             there = WaitFor(near, milliseconds(100), milliseconds(2));
