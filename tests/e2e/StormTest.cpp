@@ -210,17 +210,10 @@ private:
         boxes = app_.Boxes();
         if (boxes.size() != 1) return std::to_string(boxes.size()) + " boxes are open";
         const XWin box = boxes[0];
-        // Keys go to the box once it has the focus.
-        auto focused = [&] {
-            Window f = 0;
-            int revert = 0;
-            XGetInputFocus(Dpy(), &f, &revert);
-            return f != 0 && f != PointerRoot && TopAncestor(f) == TopAncestor(box.id);
-        };
         switch (how) {
         case 0:
         case 1:
-            if (!WaitFor(focused, milliseconds(3000))) return "the About box does not get the focus";
+            if (!WaitFocus(box.id)) return "the About box does not get the focus";
             Key(how == 0 ? "Return" : "Escape");
             break;
         default: {
