@@ -73,6 +73,10 @@ TEST_P(AboutTest, ShowsTheAboutBoxAboveTheStripWhichTakesNoInputWhileOpen) {
     const int top = ReadColumn(app_.GrabStrip()).top;
     EXPECT_TRUE(NextTop(top, milliseconds(1000))) << "the column stood still while the box was open";
 
+    // Keys go to the box once it has the focus.
+    if (GetParam() != CloseBy::OkButton) {
+        EXPECT_TRUE(WaitFocus(boxes[0].id)) << "the About box does not get the focus";
+    }
     switch (GetParam()) {
     case CloseBy::Enter: Key("Return"); break;
     case CloseBy::Escape: Key("Escape"); break;

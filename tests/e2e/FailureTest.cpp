@@ -37,6 +37,10 @@ protected:
     }
 
     void CloseBox(const std::string& caption) {
+        for (const auto& box : app_.Boxes()) {
+            if (Utf8Property(box.id, "_NET_WM_NAME") != caption) continue;
+            EXPECT_TRUE(WaitFocus(box.id)) << "the box \"" << caption << "\" does not get the focus";
+        }
         Key("Return");
         EXPECT_TRUE(WaitFor([&] { return !app_.BoxUp(caption); }, milliseconds(5000)))
             << "the box \"" << caption << "\" did not close";

@@ -529,6 +529,16 @@ void Key(const char* keysymName) {
     XSync(Dpy(), False);
 }
 
+bool WaitFocus(Window w, milliseconds timeout) {
+    const Window top = TopAncestor(w);
+    return WaitFor([&] {
+        Window f = 0;
+        int revert = 0;
+        XGetInputFocus(Dpy(), &f, &revert);
+        return f != 0 && f != PointerRoot && TopAncestor(f) == top;
+    }, timeout);
+}
+
 std::pair<int, int> Pointer() {
     Window root, child;
     int rx = 0, ry = 0, wx, wy;

@@ -158,6 +158,9 @@ void MoveMouse(int x, int y);
 void Button(unsigned button, bool down);
 void Click(int x, int y, unsigned button = 1);
 void Key(const char* keysymName);
+// Waits until the keyboard focus is in the top-level window of `w`, so that
+// keys go to it; false if it is not after `timeout`.
+bool WaitFocus(Window w, milliseconds timeout = milliseconds(3000));
 std::pair<int, int> Pointer();
 
 // What a taskbar does: asks the window manager to activate (restore) or to

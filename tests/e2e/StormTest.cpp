@@ -210,17 +210,10 @@ private:
         boxes = app_.Boxes();
         if (boxes.size() != 1) return std::to_string(boxes.size()) + " boxes are open";
         const XWin box = boxes[0];
-        // Keys go to the box once it has the focus.
-        auto focused = [&] {
-            Window f = 0;
-            int revert = 0;
-            XGetInputFocus(Dpy(), &f, &revert);
-            return f != 0 && f != PointerRoot && TopAncestor(f) == TopAncestor(box.id);
-        };
         switch (how) {
         case 0:
         case 1:
-            if (!WaitFor(focused, milliseconds(3000))) return "the About box does not get the focus";
+            if (!WaitFocus(box.id)) return "the About box does not get the focus";
             Key(how == 0 ? "Return" : "Escape");
             break;
         default: {
@@ -289,7 +282,8 @@ private:
             return s && std::abs(s->x - tx) <= Resistance && std::abs(s->y - ty) <= Resistance;
         };
         bool there = WaitFor(near, milliseconds(150), milliseconds(2));
-        for (int nudge = 0; !there && nudge < 20; ++nudge) {
+        // Nudges for five seconds at the most: a busy machine only takes longer.
+        for (const auto end = Clock::now() + milliseconds(5000); !there && Clock::now() < end;) {
             MoveMouse(tx + gx + 1, ty + gy);
             MoveMouse(tx + gx, ty + gy);
             there = WaitFor(near, milliseconds(100), milliseconds(2));
