@@ -233,6 +233,10 @@ void Session::Start() {
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
 
+    // Every run is on an X server of its own: a caller's Wayland session or
+    // platform choice must not take the program elsewhere.
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
     setenv("LANG", "C.UTF-8", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     if (!std::getenv("WINEDEBUG")) setenv("WINEDEBUG", "-all", 1);
