@@ -19,6 +19,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/e2e/Desktop.h"
+
 namespace e2e {
 
 bool WaitFor(const std::function<bool()>& cond, milliseconds timeout, milliseconds poll) {
@@ -247,6 +249,10 @@ void Session::Start() {
     signal(SIGHUP, StopOnSignal);
     XSetErrorHandler(IgnoreXErrors);
 
+    if (Desktop() != DesktopKind::Openbox) {
+        displayName_ = StartDesktop(workDir_);
+        if (!(dpy_ = XOpenDisplay(displayName_.c_str()))) throw std::runtime_error("no connection to " + displayName_);
+    }
     // A free display: neither a socket nor a lock file.
     for (int n = 90; n < 200 && !dpy_; ++n) {
         const std::string num = std::to_string(n);
@@ -267,12 +273,12 @@ void Session::Start() {
     int ev, err, major, minor;
     if (!XTestQueryExtension(dpy_, &ev, &err, &major, &minor)) throw std::runtime_error("no XTEST on the X server");
 
-    openbox_ = Process::Start({"openbox", "--sm-disable"}, {}, workDir_ + "/openbox.log");
+    if (DesktopNeedsOpenbox()) openbox_ = Process::Start({"openbox", "--sm-disable"}, {}, workDir_ + "/openbox.log");
     const bool wm = WaitFor([&] {
         const auto check = WindowProperty(Root(), "_NET_SUPPORTING_WM_CHECK");
         return check && WindowProperty(*check, "_NET_SUPPORTING_WM_CHECK") == check;
     }, milliseconds(15000), milliseconds(20));
-    if (!wm) throw std::runtime_error("openbox did not take the screen");
+    if (!wm) throw std::runtime_error("no window manager took the screen");
 
     if (!OnWindows()) return;
 
@@ -312,6 +318,7 @@ void Session::Stop() {
     }
     openbox_.Kill();
     xvfb_.Kill();
+    StopDesktop();
 }
 
 // ---- X windows ---------------------------------------------------------------------

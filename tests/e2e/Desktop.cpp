@@ -1,0 +1,174 @@
+#include "tests/e2e/Desktop.h"
+
+#include <X11/Xlib.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "tests/e2e/Harness.h"
+
+namespace e2e {
+
+namespace {
+
+constexpr char WaylandName[] = "halora-e2e";
+
+struct Running {
+    std::vector<Process> processes;  // stopped last to first
+    // A connection to each X server for the whole run: an X server that
+    // loses its last client starts afresh, and refuses connections meanwhile.
+    std::vector<Display*> connections;
+    std::string host;
+};
+
+Running& State() {
+    static Running r;
+    return r;
+}
+
+bool Exists(const std::string& p) {
+    struct stat st {};
+    return stat(p.c_str(), &st) == 0;
+}
+
+// The first display number from `from` on with neither a socket nor a lock.
+std::string FreeDisplay(int from) {
+    for (int n = from; n < from + 200; ++n) {
+        const std::string num = std::to_string(n);
+        if (!Exists("/tmp/.X11-unix/X" + num) && !Exists("/tmp/.X" + num + "-lock")) return ":" + num;
+    }
+    throw std::runtime_error("no free X display number");
+}
+
+void WaitDisplay(const std::string& name, Process& server, const char* what) {
+    Display* d = nullptr;
+    const bool up = WaitFor([&] { return !server.Running() || (d = XOpenDisplay(name.c_str())) != nullptr; },
+                            milliseconds(30000), milliseconds(50));
+    if (d) State().connections.push_back(d);
+    if (!up || !server.Running()) throw std::runtime_error(std::string(what) + " did not start on " + name);
+}
+
+// The whole of a file, or "" while there is none.
+std::string Slurp(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+std::string Match(const std::string& text, const std::string& pattern) {
+    std::smatch m;
+    return std::regex_search(text, m, std::regex(pattern)) ? m[1].str() : std::string();
+}
+
+std::string StartHost(const std::string& workDir, const char* size) {
+    const std::string host = FreeDisplay(90);
+    State().processes.push_back(
+        Process::Start({"Xvfb", host, "-screen", "0", size, "-nolisten", "tcp", "-noreset"}, {}, workDir + "/host.log"));
+    WaitDisplay(host, State().processes.back(), "the host Xvfb");
+    State().host = host;
+    return host;
+}
+
+std::string StartXephyr(const std::string& workDir) {
+    const std::string host = StartHost(workDir, "1920x1200x24");
+    const std::string name = FreeDisplay(std::stoi(host.substr(1)) + 1);
+    State().processes.push_back(Process::Start(
+        {"Xephyr", name, "-resizeable", "-screen", "1600x1200x24", "-nolisten", "tcp", "-noreset"}, {{"DISPLAY", host}},
+        workDir + "/xephyr.log"));
+    WaitDisplay(name, State().processes.back(), "Xephyr");
+    return name;
+}
+
+// mutter runs a command of ours in its session, with DISPLAY and XAUTHORITY
+// of its XWayland in the environment: it writes them down and waits.
+std::string StartMutter(const std::string& workDir) {
+    const std::string envFile = workDir + "/mutter.env";
+    std::remove(envFile.c_str());
+    State().processes.push_back(Process::Start(
+        {"dbus-run-session", "--", "mutter", "--headless", "--wayland", "--virtual-monitor", "1920x1080",
+         std::string("--wayland-display=") + WaylandName, "--", "sh", "-c",
+         "env > '" + envFile + ".new' && mv '" + envFile + ".new' '" + envFile + "' && exec sleep infinity"},
+        {}, workDir + "/mutter.log"));
+    Process& mutter = State().processes.back();
+    std::string env;
+    WaitFor([&] { return !mutter.Running() || !(env = Slurp(envFile)).empty(); }, milliseconds(30000),
+            milliseconds(50));
+    const std::string display = Match(env, "(?:^|\n)DISPLAY=([^\n]*)");
+    const std::string auth = Match(env, "(?:^|\n)XAUTHORITY=([^\n]*)");
+    if (display.empty()) throw std::runtime_error("mutter did not start its XWayland (see mutter.log)");
+    if (!auth.empty()) setenv("XAUTHORITY", auth.c_str(), 1);
+    WaitDisplay(display, mutter, "mutter's XWayland");
+    return display;
+}
+
+// weston's XWayland takes a display number of its choosing and starts when
+// the first X program connects; its log says which number.
+std::string StartWeston(const std::string& workDir) {
+    const std::string host = StartHost(workDir, "1920x1080x24");
+    const std::string log = workDir + "/weston.log";
+    std::remove(log.c_str());
+    State().processes.push_back(Process::Start(
+        {"weston", "--backend=x11-backend.so", "--xwayland", std::string("--socket=") + WaylandName, "--width=1920",
+         "--height=1080", "--use-pixman", "--idle-time=0", "--log=" + log},
+        {{"DISPLAY", host}}, workDir + "/weston.out"));
+    Process& weston = State().processes.back();
+    std::string display;
+    WaitFor([&] { return !weston.Running() || !(display = Match(Slurp(log), "listening on display (:[0-9]+)")).empty(); },
+            milliseconds(30000), milliseconds(50));
+    if (display.empty()) throw std::runtime_error("weston did not start with XWayland (see weston.log)");
+    WaitDisplay(display, weston, "weston's XWayland");
+    return display;
+}
+
+}  // namespace
+
+DesktopKind Desktop() {
+    static const DesktopKind kind = [] {
+        const char* d = std::getenv("HALORA_E2E_DESKTOP");
+        const std::string name = d ? d : "";
+        if (name.empty() || name == "openbox") return DesktopKind::Openbox;
+        if (name == "xephyr") return DesktopKind::Xephyr;
+        if (name == "mutter") return DesktopKind::Mutter;
+        if (name == "weston") return DesktopKind::Weston;
+        throw std::runtime_error("HALORA_E2E_DESKTOP must be openbox, xephyr, mutter or weston, not " + name);
+    }();
+    return kind;
+}
+
+bool DesktopNeedsOpenbox() { return Desktop() == DesktopKind::Openbox || Desktop() == DesktopKind::Xephyr; }
+
+std::string StartDesktop(const std::string& workDir) {
+    if (Desktop() == DesktopKind::Mutter || Desktop() == DesktopKind::Weston) {
+        const std::string runtime = workDir + "/compositor-runtime";
+        mkdir(runtime.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+    std::string display;
+    switch (Desktop()) {
+    case DesktopKind::Openbox: throw std::logic_error("the default desktop is the session's own");
+    case DesktopKind::Xephyr: display = StartXephyr(workDir); break;
+    case DesktopKind::Mutter: display = StartMutter(workDir); break;
+    case DesktopKind::Weston: display = StartWeston(workDir); break;
+    }
+    setenv("DISPLAY", display.c_str(), 1);
+    return display;
+}
+
+void StopDesktop() {
+    for (Display* d : State().connections) XCloseDisplay(d);
+    State().connections.clear();
+    auto& p = State().processes;
+    while (!p.empty()) p.pop_back();
+    State().host.clear();
+}
+
+std::string WaylandDisplay() { return WaylandName; }
+std::string HostDisplay() { return State().host; }
+
+}  // namespace e2e
