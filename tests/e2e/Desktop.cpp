@@ -24,6 +24,7 @@ struct Running {
     // loses its last client starts afresh, and refuses connections meanwhile.
     std::vector<Display*> connections;
     std::string host;
+    std::string runtime;  // removed at the end
 };
 
 Running& State() {
@@ -145,9 +146,12 @@ bool DesktopNeedsOpenbox() { return Desktop() == DesktopKind::Openbox || Desktop
 
 std::string StartDesktop(const std::string& workDir) {
     if (Desktop() == DesktopKind::Mutter || Desktop() == DesktopKind::Weston) {
-        const std::string runtime = workDir + "/compositor-runtime";
-        mkdir(runtime.c_str(), 0700);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        // A runtime folder of its own for the compositor's socket, with a
+        // short path: a socket's path has at most 107 bytes.
+        char runtime[] = "/tmp/halora-e2e-XXXXXX";
+        if (!mkdtemp(runtime)) throw std::runtime_error("no runtime folder for the compositor");
+        State().runtime = runtime;
+        setenv("XDG_RUNTIME_DIR", runtime, 1);
     }
     std::string display;
     switch (Desktop()) {
@@ -166,6 +170,8 @@ void StopDesktop() {
     auto& p = State().processes;
     while (!p.empty()) p.pop_back();
     State().host.clear();
+    if (!State().runtime.empty()) Run({"rm", "-rf", State().runtime}, milliseconds(10000));
+    State().runtime.clear();
 }
 
 std::string WaylandDisplay() { return WaylandName; }
