@@ -43,6 +43,8 @@ struct FitCase {
     Rect expected;
 };
 
+void PrintTo(const FitCase& c, std::ostream* o) { *o << c.name; }
+
 class FitOnScreensTest : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(FitOnScreensTest, PutsTheWindowWhereItIsWhollyShown) {
