@@ -173,21 +173,7 @@ public:
         XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
         XSync(dpy_, False);
     }
-    Image Grab(int x, int y, int w, int h) {
-        Image img;
-        img.x = x;
-        img.y = y;
-        img.width = w;
-        img.height = h;
-        img.px.resize(static_cast<std::size_t>(w * h));
-        XImage* xi = XGetImage(dpy_, DefaultRootWindow(dpy_), x, y, static_cast<unsigned>(w),
-                               static_cast<unsigned>(h), AllPlanes, ZPixmap);
-        if (!xi) throw std::runtime_error("XGetImage failed on the host");
-        for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i) img.px[static_cast<std::size_t>(j * w + i)] = FromX(XGetPixel(xi, i, j));
-        XDestroyImage(xi);
-        return img;
-    }
+    Image Grab(int x, int y, int w, int h) { return e2e::Grab(dpy_, x, y, w, h); }
 
     // The strip on weston's screen: the top-left corner of a 14 x 400 frame.
     std::optional<std::pair<int, int>> FindStrip() {

@@ -485,14 +485,16 @@ bool HasAtom(Window w, const char* prop, const char* atomName) {
 
 // ---- pixels ----------------------------------------------------------------------
 
-Image Grab(int x, int y, int width, int height) {
+Image Grab(int x, int y, int width, int height) { return Grab(Dpy(), x, y, width, height); }
+
+Image Grab(Display* dpy, int x, int y, int width, int height) {
     Image img;
     img.x = x;
     img.y = y;
     img.width = width;
     img.height = height;
     img.px.assign(static_cast<std::size_t>(width * height), 0);
-    XImage* xi = XGetImage(Dpy(), Session::Get().Root(), x, y, static_cast<unsigned>(width),
+    XImage* xi = XGetImage(dpy, DefaultRootWindow(dpy), x, y, static_cast<unsigned>(width),
                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!xi) throw std::runtime_error("XGetImage failed");
     for (int j = 0; j < height; ++j)

@@ -141,6 +141,8 @@ struct Image {
 };
 
 Image Grab(int x, int y, int width, int height);
+// The same from another X display (e.g. the one a compositor runs on).
+Image Grab(Display* dpy, int x, int y, int width, int height);
 inline std::uint32_t FromX(unsigned long p) {
     return static_cast<std::uint32_t>(((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF));
 }
