@@ -11,7 +11,10 @@ mkdir -p /tmp/.X11-unix
 for user in "" "-r"; do
   if unshare $user --mount --net true 2>/dev/null; then
     # shellcheck disable=SC2016
-    exec unshare $user --mount --net sh -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && exec "$@"' sh "$@"
+    exec unshare $user --mount --net sh -c '
+      mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix 2>/dev/null ||
+        echo "private-x11.sh: no private /tmp/.X11-unix; X sockets are shared" >&2
+      exec "$@"' sh "$@"
   fi
 done
 echo "private-x11.sh: no namespaces here; running without" >&2
