@@ -175,6 +175,7 @@ void TMainForm::FormPaint(TObject* /*Sender*/) { PaintFrame(); }
 
 // A strip no longer wholly on a screen's work area comes back onto one.
 void TMainForm::FormScreensChange(TObject* /*Sender*/) {
+    if (IsIconic(Handle())) return;  // parked far off the screens until restored
     RECT rc{};
     GetWindowRect(Handle(), &rc);
     const pacer::Rect fit = pacer::FitOnScreens(ToRect(rc), Screens());
