@@ -69,8 +69,8 @@ std::string Match(const std::string& text, const std::string& pattern) {
 
 std::string StartHost(const std::string& workDir, const char* size) {
     const std::string host = FreeDisplay(90);
-    State().processes.push_back(
-        Process::Start({"Xvfb", host, "-screen", "0", size, "-nolisten", "tcp", "-noreset"}, {}, workDir + "/host.log"));
+    State().processes.push_back(Process::Start({"Xvfb", host, "-screen", "0", size, "-nolisten", "tcp", "-noreset"},
+                                               {}, workDir + "/host.log"));
     WaitDisplay(host, State().processes.back(), "the host Xvfb");
     State().host = host;
     return host;
@@ -120,8 +120,9 @@ std::string StartWeston(const std::string& workDir) {
         {{"DISPLAY", host}}, workDir + "/weston.out"));
     Process& weston = State().processes.back();
     std::string display;
-    WaitFor([&] { return !weston.Running() || !(display = Match(Slurp(log), "listening on display (:[0-9]+)")).empty(); },
-            milliseconds(30000), milliseconds(50));
+    WaitFor([&] {
+        return !weston.Running() || !(display = Match(Slurp(log), "listening on display (:[0-9]+)")).empty();
+    }, milliseconds(30000), milliseconds(50));
     if (display.empty()) throw std::runtime_error("weston did not start with XWayland (see weston.log)");
     WaitDisplay(display, weston, "weston's XWayland");
     return display;

@@ -1,23 +1,21 @@
 // The screen changes its size under the strip (Xephyr with xrandr, 1600 x
 // 1200 at the start): a strip no longer wholly on the screen moves by the
-// least distance back onto it; one wholly on it stays where it is.
+// least distance back onto it; one wholly on it stays where it is. And the
+// messages by which Windows tells of such changes.
 
 #include "tests/e2e/Fixture.h"
 
 #include "tests/e2e/Desktop.h"
+
+#include <ostream>
 
 namespace e2e {
 namespace {
 
 constexpr int BigW = 1600, BigH = 1200;
 
-class ScreenChangeTest : public AppTest {
+class ScreenTest : public AppTest {
 protected:
-    void SetUp() override { E2E_DESKTOP_ONLY(DesktopKind::Xephyr, "xephyr"); }
-    void TearDown() override {
-        AppTest::TearDown();
-        if (Desktop() == DesktopKind::Xephyr) Resize(BigW, BigH);
-    }
 
     // Sets the screen's size and waits until the window manager has taken
     // the new work area.
@@ -82,6 +80,15 @@ protected:
     }
 };
 
+class ScreenChangeTest : public ScreenTest {
+protected:
+    void SetUp() override { E2E_DESKTOP_ONLY(DesktopKind::Xephyr, "xephyr"); }
+    void TearDown() override {
+        ScreenTest::TearDown();
+        if (Desktop() == DesktopKind::Xephyr) Resize(BigW, BigH);
+    }
+};
+
 TEST_F(ScreenChangeTest, ShrunkUnderTheStripItComesWhollyBackAndStaysWhenTheScreenGrows) {
     const XWin strip = Start();
     ASSERT_TRUE(StripAt((BigW - StripW) / 2, (BigH - StripH) / 2));
@@ -111,6 +118,48 @@ TEST_F(ScreenChangeTest, AStripWhollyOnTheSmallerScreenStaysWhereItWasPut) {
     Resize(800, 600);
     EXPECT_TRUE(StaysAt(300, 100, milliseconds(1500)));
 }
+
+// What Windows sends when the screens or the work area change, sent by hand
+// to a strip half off the right edge: Wine sends neither message for a
+// change of the X server (the cases above show what Halora.exe does there).
+struct MessageCase {
+    const char* name;
+    unsigned message, wparam;
+    bool moves;
+};
+
+void PrintTo(const MessageCase& c, std::ostream* o) { *o << c.name; }
+
+class DisplayMessageTest : public ScreenTest, public ::testing::WithParamInterface<MessageCase> {
+protected:
+    void SetUp() override {
+        E2E_DESKTOP_ONLY(DesktopKind::Openbox, "openbox");
+        E2E_WINDOWS_ONLY("Windows' display and settings messages");
+    }
+};
+
+TEST_P(DisplayMessageTest, BringsAStripOffTheScreenBackOntoIt) {
+    const MessageCase c = GetParam();
+    constexpr int ScreenW = 1920;
+    const XWin strip = Start();
+    MoveStrip(strip, ScreenW - StripW / 2, StripY);
+    ASSERT_TRUE(StripAt(ScreenW - StripW / 2, StripY));
+    const auto send =
+        Session::Get().ProbeCommand({"send", "TMainForm", std::to_string(c.message), std::to_string(c.wparam)});
+    ASSERT_EQ(e2e::Run(send, milliseconds(40000)), 0) << "no strip to send the message to";
+    if (c.moves) EXPECT_TRUE(StripAt(ScreenW - StripW, StripY));
+    else EXPECT_TRUE(StaysAt(ScreenW - StripW / 2, StripY, milliseconds(1500)));
+}
+
+constexpr unsigned WmDisplayChange = 0x7E, WmSettingChange = 0x1A;
+constexpr unsigned SpiSetWorkArea = 0x2F, SpiSetDeskWallpaper = 0x14;
+
+INSTANTIATE_TEST_SUITE_P(Messages, DisplayMessageTest,
+                         ::testing::Values(
+                             MessageCase{"DisplayChange", WmDisplayChange, 32, true},
+                             MessageCase{"WorkAreaChange", WmSettingChange, SpiSetWorkArea, true},
+                             MessageCase{"OtherSettingChange", WmSettingChange, SpiSetDeskWallpaper, false}),
+                         [](const ::testing::TestParamInfo<MessageCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace e2e
