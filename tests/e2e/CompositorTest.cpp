@@ -156,12 +156,18 @@ public:
         Button(button, true);
         Button(button, false);
     }
-    // Right-clicks at (x, y) until `open` holds. On a loaded machine weston
-    // now and then loses a click (the pointer is then seen not to have
-    // moved): up to three clicks, each given 3 s.
+    // Brings the pointer into weston's output from below it. weston now and
+    // then stops following a pointer that has never left its output (its
+    // clicks then land where the pointer was); coming in anew sets it right.
+    void Enter(int x, int y) {
+        Move(x, 1150);
+        Move(x, y);
+    }
+    // Right-clicks at (x, y) until `open` holds: up to three clicks, each
+    // given 3 s.
     bool OpenMenu(int x, int y, const std::function<bool()>& open) {
         for (int attempt = 0; attempt < 3; ++attempt) {
-            Move(x - 1, y);
+            Enter(x - 1, y);
             Click(x, y, 3);
             if (WaitFor(open, milliseconds(3000), milliseconds(10))) return true;
         }
@@ -245,7 +251,7 @@ TEST_F(WestonTest, WithoutDisplayNativelyOnWaylandSaysSoAndItsMenuWorks) {
     // The menu opens with its corner at the pointer; the pointer's own
     // picture stays clear of the place looked at.
     const int x = at->first + 7, y = at->second + 60;
-    host_->Move(x - 1, y);
+    host_->Enter(x - 1, y);
     const Image quiet = host_->Grab(x + 40, y + 30, 60, 30);
     CloseFromTheMenu(x, y, [&] { return host_->Grab(x + 40, y + 30, 60, 30) != quiet; });
 }
@@ -274,7 +280,7 @@ TEST_F(WestonTest, ThroughXWaylandCentredWithMenuDragAndClose) {
     // A left drag hands the move to weston, which follows its pointer.
     {
         MoveRequestWatch asked;
-        host_->Move(StripX + 7, StripY + 200);
+        host_->Enter(StripX + 7, StripY + 200);
         host_->Button(1, true);
         ASSERT_TRUE(asked.Wait(milliseconds(5000))) << "the strip did not hand the drag to weston";
     }

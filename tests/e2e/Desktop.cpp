@@ -111,7 +111,8 @@ std::string StartMutter(const std::string& workDir) {
 // weston's XWayland takes a display number of its choosing and starts when
 // the first X program connects; its log says which number.
 std::string StartWeston(const std::string& workDir) {
-    const std::string host = StartHost(workDir, "1920x1080x24");
+    // Rows below weston's output let the pointer leave it and come back.
+    const std::string host = StartHost(workDir, "1920x1200x24");
     const std::string log = workDir + "/weston.log";
     std::remove(log.c_str());
     State().processes.push_back(Process::Start(
