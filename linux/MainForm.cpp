@@ -23,6 +23,7 @@
 #include "core/Content.h"
 #include "core/Cycle.h"
 #include "core/Painter.h"
+#include "core/ScreenFit.h"
 #include "core/TickSource.h"
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the picture is shown as RGBX bytes");
@@ -182,6 +183,43 @@ void TMainForm::ShowFirst() {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     move(screen.x() + (screen.width() - width()) / 2, screen.y() + std::max(0, (screen.height() - height()) / 2));
     show();
+    FollowScreens();
+}
+
+// When the screens change (size, a screen added or removed, the work area),
+// the strip is brought back onto one if it is no longer wholly on one. The
+// check runs once the change has settled: a removed screen is still listed
+// while its signal is delivered.
+void TMainForm::FollowScreens() {
+    const auto changed = [this] { QTimer::singleShot(0, this, [this] { KeepOnScreens(); }); };
+    const auto watch = [this, changed](QScreen* s) {
+        connect(s, &QScreen::geometryChanged, this, changed);
+        connect(s, &QScreen::availableGeometryChanged, this, changed);
+    };
+    for (QScreen* s : QGuiApplication::screens()) watch(s);
+    connect(qApp, &QGuiApplication::screenAdded, this, [watch, changed](QScreen* s) {
+        watch(s);
+        changed();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, changed);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, changed);
+}
+
+namespace {
+
+pacer::Rect ToRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+}  // namespace
+
+void TMainForm::KeepOnScreens() {
+    std::vector<pacer::Screen> screens;
+    for (const QScreen* s : QGuiApplication::screens())
+        screens.push_back(
+            {ToRect(s->geometry()), ToRect(s->availableGeometry()), s == QGuiApplication::primaryScreen()});
+    const QRect frame = frameGeometry();
+    const pacer::Rect fit = pacer::FitOnScreens(ToRect(frame), screens);
+    if (fit.Left != frame.left() || fit.Top != frame.top())
+        move(pos() + QPoint(fit.Left - frame.left(), fit.Top - frame.top()));
 }
 
 void TMainForm::Timer1Timer() {

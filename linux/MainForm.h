@@ -20,7 +20,7 @@ public:
     ~TMainForm() override;
 
     // Shows the strip the first time: the breath starts, and the strip is
-    // centred on the primary screen.
+    // centred on the primary screen. From then on it follows the screens.
     void ShowFirst();
 
     QTimer* Timer1;
@@ -69,6 +69,8 @@ private:
     void ReadDesign();
     void Popup(const QPoint& at);
     void ShowChanges();
+    void FollowScreens();
+    void KeepOnScreens();
 
     QActionGroup* periods_ = nullptr;
     pacer::MemoryCanvas picture_;

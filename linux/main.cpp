@@ -7,26 +7,30 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "linux/MainForm.h"
 
 namespace {
 
 // Logging off or shutting down ends a program with SIGTERM or SIGHUP: Halora
-// then leaves its message loop as from the menu and exits with 0. The
-// handler only writes a byte; the loop reads it.
+// then leaves every message loop, a box's or a menu's included, and exits
+// with 0. The handler only writes a byte; the loop reads it.
 int quitPipe[2] = {-1, -1};
+bool quitRequested = false;
 
 void OnQuitSignal(int) {
     const char byte = 1;
     [[maybe_unused]] const auto n = write(quitPipe[1], &byte, 1);
 }
 
-void QuitOnSignals() {
+// Installed before the toolkit starts: a signal from then on waits in the
+// pipe until the first message loop, whichever that is, reads it.
+void CatchQuitSignals() {
     if (pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, [] { QApplication::quit(); });
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
@@ -34,16 +38,58 @@ void QuitOnSignals() {
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &action, nullptr);
 }
 
+void QuitOnSignals() {
+    if (quitPipe[0] < 0) return;
+    auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        char bytes[16];
+        while (read(quitPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        quitRequested = true;
+        // Ends the loop of an open box or menu as well as the main one; quit()
+        // alone does nothing before the main loop has started.
+        QCoreApplication::exit(0);
+    });
+}
+
+// The platform: X11 whenever there is an X display and the user has not
+// chosen one (QT_QPA_PLATFORM), also inside a Wayland session, where the
+// strip then goes through XWayland: only there is it centred and kept on top.
+// Given on the command line, the choice is not handed to programs started
+// from the menu.
+std::vector<char*> WithPlatform(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    const char* display = std::getenv("DISPLAY");
+    if ((!chosen || !*chosen) && display && *display) {
+        static char option[] = "-platform", xcb[] = "xcb";
+        args.insert(args.begin() + 1, {option, xcb});
+    }
+    args.push_back(nullptr);
+    return args;
+}
+
+void SayWhenNativeOnWayland() {
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+    std::fputs("Halora: running natively on Wayland, where the compositor decides where the strip goes and whether "
+               "it stays on top\n",
+               stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    CatchQuitSignals();
     // The strip is drawn pixel for pixel: one pixel of the picture is one of
     // the screen, whatever scale the desktop sets.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    QApplication app(argc, argv);
+    std::vector<char*> args = WithPlatform(argc, argv);
+    int count = static_cast<int>(args.size()) - 1;
+    QApplication app(count, args.data());
+    QuitOnSignals();
+    SayWhenNativeOnWayland();
     QApplication::setApplicationName(QStringLiteral("Halora"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/Halora.ico")));
-    QuitOnSignals();
 
     std::unique_ptr<TMainForm> form;
     try {
@@ -58,6 +104,8 @@ int main(int argc, char** argv) {
         ShowException(nullptr);
         return 0;
     }
+    // A signal during the first showing's box has already ended it.
+    if (quitRequested) return 0;
     QApplication::exec();
     return 0;
 }

@@ -24,9 +24,16 @@ if [ "${record:-false}" = false ]; then
     set -- "$PWD/build/native/linux/halora"
     class="Halora"
   fi
+  # With an X display Halora goes there: the Linux build chooses X11 itself,
+  # also inside a Wayland session, unless QT_QPA_PLATFORM says otherwise. With
+  # Wayland alone the Linux build runs natively on it and says what that means.
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     exec "$@"
   fi
+  if ! $windows && [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    exec "$@"
+  fi
+  unset WAYLAND_DISPLAY
   echo "No display: running Halora in a virtual one for one breath and recording it."
   exec scripts/with-display.sh scripts/start.sh --record "$class" "$@"
 fi

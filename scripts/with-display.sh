@@ -7,7 +7,8 @@
 # Usage: scripts/with-display.sh [options] [--] <command...>
 #   --size WxHxD    the screen (default 1920x1080x24)
 #   --server NAME   Xvfb (default), or Xephyr: a nested server that opens as a
-#                   window on the current DISPLAY, which must be there
+#                   window on the current DISPLAY, which must be there, and
+#                   whose size xrandr -s can change
 #   --wm COMMAND    the window manager (default "openbox --sm-disable"); it
 #                   must announce itself the EWMH way (_NET_SUPPORTING_WM_CHECK).
 #                   --wm none runs without one.
@@ -23,7 +24,7 @@
 # display). Exit status: the command's; 1 if the server or the window manager
 # did not come up within 30 s.
 set -eu
-usage() { sed -n '7,16p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '7,17p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 
 size=1920x1080x24
 server=Xvfb
@@ -72,7 +73,7 @@ wait_until() {
 # number is tried. The helpers die with this script even when it is killed
 # outright.
 screen="-screen 0"
-[ "$server" = Xvfb ] || screen="-screen"
+[ "$server" = Xvfb ] || screen="-resizeable -screen"   # xrandr -s can change its size
 has_number() { grep -q '^[0-9]' "$tmp/display"; }
 n=90
 while :; do

@@ -2,10 +2,12 @@
 
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/Content.h"
 #include "core/Cycle.h"
 #include "core/Painter.h"
+#include "core/ScreenFit.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -44,6 +46,23 @@ private:
     forms::TCanvas& canvas_;
 };
 
+pacer::Rect ToRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+BOOL CALLBACK AddScreen(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(monitor, &info))
+        reinterpret_cast<std::vector<pacer::Screen>*>(list)->push_back(
+            {ToRect(info.rcMonitor), ToRect(info.rcWork), (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+    return TRUE;
+}
+
+std::vector<pacer::Screen> Screens() {
+    std::vector<pacer::Screen> screens;
+    EnumDisplayMonitors(nullptr, nullptr, &AddScreen, reinterpret_cast<LPARAM>(&screens));
+    return screens;
+}
+
 forms::TFormDesign Design() {
     forms::TFormDesign d;
     d.ClassName = L"TMainForm";
@@ -69,6 +88,7 @@ void TMainForm::ReadDesign() {
     using forms::TMenuItem;
     OnShow = forms::Bind(this, &TMainForm::FormShow);
     OnPaint = forms::Bind(this, &TMainForm::FormPaint);
+    OnScreensChange = forms::Bind(this, &TMainForm::FormScreensChange);
     OnMouseDown = [this](TObject* s, forms::TMouseButton b, forms::TShiftState sh, int x, int y) {
         FormMouseDown(s, b, sh, x, y);
     };
@@ -108,6 +128,8 @@ void TMainForm::ReadDesign() {
 }
 
 void TMainForm::Timer1Timer(TObject* /*Sender*/) {
+    // Wine on an X server that changes its size sends no message for it.
+    CheckScreens();
     TimerTicks ticks(*Timer1);
     FormCanvas canvas(*this);
     pacer::TickAndPaint(Breath, ticks, Period, canvas);
@@ -131,6 +153,16 @@ void TMainForm::PaintFrame() {
 }
 
 void TMainForm::FormPaint(TObject* /*Sender*/) { PaintFrame(); }
+
+// A strip no longer wholly on a screen's work area comes back onto one.
+void TMainForm::FormScreensChange(TObject* /*Sender*/) {
+    if (IsIconic(Handle())) return;  // parked far off the screens until restored
+    RECT rc{};
+    GetWindowRect(Handle(), &rc);
+    const pacer::Rect fit = pacer::FitOnScreens(ToRect(rc), Screens());
+    if (fit.Left != rc.left || fit.Top != rc.top)
+        SetWindowPos(Handle(), nullptr, fit.Left, fit.Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 void TMainForm::FormMouseDown(TObject* /*Sender*/, forms::TMouseButton Button, forms::TShiftState /*Shift*/,
                               int /*X*/, int /*Y*/) {

@@ -42,6 +42,7 @@ public:
     void N4Click(TObject* Sender);
     void FormMouseDown(TObject* Sender, forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y);
     void FormPaint(TObject* Sender);
+    void FormScreensChange(TObject* Sender);
 
     void PaintFrame();
 

@@ -19,6 +19,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/e2e/Desktop.h"
+
 namespace e2e {
 
 bool WaitFor(const std::function<bool()>& cond, milliseconds timeout, milliseconds poll) {
@@ -243,6 +245,10 @@ void Session::Start() {
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
 
+    // Every run is on an X server of its own: a caller's Wayland session or
+    // platform choice must not take the program elsewhere.
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
     setenv("LANG", "C.UTF-8", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     if (!std::getenv("WINEDEBUG")) setenv("WINEDEBUG", "-all", 1);
@@ -254,12 +260,21 @@ void Session::Start() {
     XSetErrorHandler(IgnoreXErrors);
 
     // scripts/with-display.sh started the X server and its window manager
-    // (main() runs the harness through it).
+    // (main() runs the harness through it); a compositor's XWayland is
+    // started here instead.
+    if (Desktop() == DesktopKind::Mutter || Desktop() == DesktopKind::Weston) {
+        StartDesktop(workDir_);
+    }
     displayName_ = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     dpy_ = XOpenDisplay(displayName_.c_str());
     if (!dpy_) throw std::runtime_error("no X server at DISPLAY=" + displayName_);
     int ev, err, major, minor;
     if (!XTestQueryExtension(dpy_, &ev, &err, &major, &minor)) throw std::runtime_error("no XTEST on the X server");
+    const bool wm = WaitFor([&] {
+        const auto check = WindowProperty(Root(), "_NET_SUPPORTING_WM_CHECK");
+        return check && WindowProperty(*check, "_NET_SUPPORTING_WM_CHECK") == check;
+    }, milliseconds(15000), milliseconds(20));
+    if (!wm) throw std::runtime_error("no window manager took the screen");
 
     if (!OnWindows()) return;
 
@@ -297,6 +312,7 @@ void Session::Stop() {
         XCloseDisplay(dpy_);
         dpy_ = nullptr;
     }
+    StopDesktop();
 }
 
 // ---- X windows ---------------------------------------------------------------------
@@ -463,14 +479,16 @@ bool HasAtom(Window w, const char* prop, const char* atomName) {
 
 // ---- pixels ----------------------------------------------------------------------
 
-Image Grab(int x, int y, int width, int height) {
+Image Grab(int x, int y, int width, int height) { return Grab(Dpy(), x, y, width, height); }
+
+Image Grab(Display* dpy, int x, int y, int width, int height) {
     Image img;
     img.x = x;
     img.y = y;
     img.width = width;
     img.height = height;
     img.px.assign(static_cast<std::size_t>(width * height), 0);
-    XImage* xi = XGetImage(Dpy(), Session::Get().Root(), x, y, static_cast<unsigned>(width),
+    XImage* xi = XGetImage(dpy, DefaultRootWindow(dpy), x, y, static_cast<unsigned>(width),
                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!xi) throw std::runtime_error("XGetImage failed");
     for (int j = 0; j < height; ++j)

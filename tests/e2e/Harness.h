@@ -148,6 +148,8 @@ Image Grab(int x, int y, int width, int height);
 // "" when `got` is `want` pixel for pixel; else how they differ, with both
 // saved as <name>-program and <name>-expected for a look.
 std::string Compare(const Image& got, const Image& want, const std::string& name);
+// The same from another X display (e.g. the one a compositor runs on).
+Image Grab(Display* dpy, int x, int y, int width, int height);
 inline std::uint32_t FromX(unsigned long p) {
     return static_cast<std::uint32_t>(((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF));
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/Desktop.h"
 #include "tests/e2e/Harness.h"
 
 namespace {
@@ -37,16 +38,40 @@ bool RunsCases(int argc, char** argv) {
     return true;
 }
 
-// Runs the harness again, on a private X server of its own, unless it is on
-// one already.
+// The private X servers a desktop runs on, outermost first, as options of
+// scripts/with-display.sh.
+std::vector<std::vector<std::string>> ServersFor(e2e::DesktopKind desktop) {
+    using e2e::DesktopKind;
+    switch (desktop) {
+    case DesktopKind::Openbox: return {{}};
+    // Xephyr, whose size tests change, shown on an Xvfb of its own.
+    case DesktopKind::Xephyr: return {{"--size", "1920x1200x24", "--wm", "none"}, {"--server", "Xephyr", "--size", "1600x1200x24"}};
+    // weston's output (1920 x 1080) on an Xvfb with rows to spare below it.
+    case DesktopKind::Weston: return {{"--size", "1920x1200x24", "--wm", "none"}};
+    // mutter is headless: it brings its own XWayland.
+    case DesktopKind::Mutter: return {};
+    }
+    return {{}};
+}
+
+// Runs the harness again, on the private X servers of its desktop, unless it
+// is on them already.
 void OnPrivateDisplay(int argc, char** argv) {
     const char* mine = std::getenv("HALORA_X_DISPLAY");
     const char* display = std::getenv("DISPLAY");
     if (mine && display && !std::strcmp(mine, display)) return;
+    const auto servers = ServersFor(e2e::Desktop());
+    if (servers.empty()) return;
     const std::string script = HALORA_SOURCE_DIR "/scripts/with-display.sh";
     const std::string log = e2e::Session::OutputDir() + "/xserver.log";
-    std::vector<char*> args = {const_cast<char*>(script.c_str()), const_cast<char*>("--log"),
-                               const_cast<char*>(log.c_str()), const_cast<char*>("--")};
+    std::vector<std::string> words;
+    for (const auto& options : servers) {
+        words.insert(words.end(), {script, "--log", log});
+        words.insert(words.end(), options.begin(), options.end());
+        words.push_back("--");
+    }
+    std::vector<char*> args;
+    for (std::string& w : words) args.push_back(w.data());
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     self[n > 0 ? n : 0] = '\0';

@@ -24,6 +24,11 @@
 //     Starts the program with the show command SHOW, as a launcher or a
 //     shortcut does, waits for its end and exits with its exit code.
 //
+//   probe send CLASS MESSAGE WPARAM
+//     Sends the message MESSAGE (a number) with WPARAM and no LPARAM to the
+//     top-level window of class CLASS, as the system sends display and
+//     settings changes; exits with 1 if there is no such window.
+//
 //   probe textheight FONTNAME HEIGHT
 //     In a process that sees the screen's real resolution, creates the font
 //     FONTNAME with a character height of HEIGHT pixels and prints
@@ -272,6 +277,16 @@ int TextHeight(int argc, wchar_t** argv) {
     return 0;
 }
 
+int Send(int argc, wchar_t** argv) {
+    if (argc < 5) return 2;
+    HWND target = FindWindowW(argv[2], nullptr);
+    if (!target) return 1;
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(target, static_cast<UINT>(_wtoi(argv[3])), static_cast<WPARAM>(_wtoi(argv[4])), 0,
+                        SMTO_ABORTIFHUNG, 5000, &result);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -279,7 +294,8 @@ int wmain(int argc, wchar_t** argv) {
     if (argc >= 2 && std::wstring(argv[1]) == L"menu") return Menu(argc, argv);
     if (argc >= 2 && std::wstring(argv[1]) == L"run") return RunProgram(argc, argv);
     if (argc >= 2 && std::wstring(argv[1]) == L"textheight") return TextHeight(argc, argv);
+    if (argc >= 2 && std::wstring(argv[1]) == L"send") return Send(argc, argv);
     Out("usage: probe list | probe menu X Y CHECKED caption... / subcaption... | probe run SHOW program"
-        " | probe textheight FONTNAME HEIGHT\n");
+        " | probe textheight FONTNAME HEIGHT | probe send CLASS MESSAGE WPARAM\n");
     return 2;
 }

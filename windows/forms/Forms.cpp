@@ -130,8 +130,29 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MBUTTONDOWN: MouseDown(TMouseButton::mbMiddle, wp, lp); return 0;
     case WM_CONTEXTMENU: ContextPopup(lp); return 0;
     case WM_CLOSE: Application->Terminate(); return 0;
+    case WM_DISPLAYCHANGE: ScreensChanged(); return 0;
+    case WM_SETTINGCHANGE: SettingChanged(wp); return 0;
     default: return Window::HandleMessage(msg, wp, lp);
     }
+}
+
+void TForm::ScreensChanged() {
+    if (OnScreensChange) OnScreensChange(this);
+}
+
+void TForm::SettingChanged(WPARAM setting) {
+    if (setting == SPI_SETWORKAREA) ScreensChanged();
+}
+
+void TForm::CheckScreens() {
+    const RECT now{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                   GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    const int count = GetSystemMetrics(SM_CMONITORS);
+    const bool same = EqualRect(&now, &screens_) && count == screenCount_;
+    const bool first = screenCount_ == 0;
+    screens_ = now;
+    screenCount_ = count;
+    if (!same && !first) ScreensChanged();
 }
 
 void TForm::Paint() {

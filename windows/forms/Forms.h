@@ -57,12 +57,20 @@ public:
 
     TNotifyEvent OnShow;
     TNotifyEvent OnPaint;
+    // The screens have changed: their resolution, their number or their
+    // work area (WM_DISPLAYCHANGE, WM_SETTINGCHANGE for SPI_SETWORKAREA, or
+    // CheckScreens).
+    TNotifyEvent OnScreensChange;
     TMouseEvent OnMouseDown;
     TPopupMenu* PopupMenu = nullptr;
 
     // Runs OnShow, places the window (centred at the first showing) and shows it.
     void Show(int showCommand);
     void PlaceAtScreenCenter();
+    // Runs OnScreensChange if the desktop's size or its number of screens is
+    // not what it was at the last call. For systems that change the screens
+    // without a message (Wine on an X server that changes its size).
+    void CheckScreens();
 
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -73,10 +81,14 @@ private:
     void EraseBackground(HDC dc);
     void MouseDown(TMouseButton button, WPARAM keys, LPARAM point);
     void ContextPopup(LPARAM screenPoint);
+    void ScreensChanged();
+    void SettingChanged(WPARAM setting);
 
     TFormDesign design_;
     std::optional<TCanvas> canvas_;  // made once the window exists
     bool shown_ = false;
+    RECT screens_{};  // the desktop at the last CheckScreens
+    int screenCount_ = 0;
 };
 
 // The client height of a design made at 96 pixels per inch, at the screen's
