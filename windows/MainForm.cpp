@@ -74,6 +74,9 @@ forms::TFormDesign Design() {
     return d;
 }
 
+// Ticks between two looks at the screens: a second of 50 ms ticks.
+constexpr int ScreenCheckTicks = 20;
+
 }  // namespace
 
 TMainForm::TMainForm(forms::TComponent* Owner) : forms::TForm(Owner, Design()) {
@@ -128,8 +131,13 @@ void TMainForm::ReadDesign() {
 }
 
 void TMainForm::Timer1Timer(TObject* /*Sender*/) {
-    // Wine on an X server that changes its size sends no message for it.
-    CheckScreens();
+    // Wine on an X server that changes its size sends no message for it, so
+    // the screens are looked at once a second: under Wine each look costs
+    // about 0.7 ms, far more than the rest of a tick.
+    if (--ticksToScreenCheck_ <= 0) {
+        ticksToScreenCheck_ = ScreenCheckTicks;
+        CheckScreens();
+    }
     TimerTicks ticks(*Timer1);
     FormCanvas canvas(*this);
     pacer::TickAndPaint(Breath, ticks, Period, canvas);

@@ -50,6 +50,8 @@ private:
     void ReadDesign();
     static HINSTANCE ShellExecuteA(HWND Owner, LPCSTR Verb, LPCSTR File, LPCSTR Parameters, LPCSTR Directory,
                                    INT ShowCommand);
+
+    int ticksToScreenCheck_ = 0;  // ticks until the screens are looked at again
 };
 
 extern TMainForm* MainForm;
