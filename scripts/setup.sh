@@ -11,7 +11,8 @@ wine wine64
 xvfb xdotool x11-utils openbox imagemagick libx11-dev libxtst-dev
 qt6-base-dev qt6-qpa-plugins libgl-dev
 git zip nsis dpkg-dev lintian devscripts appstream desktop-file-utils
-mutter weston xwayland qt6-wayland dbus dbus-daemon xserver-xephyr x11-xserver-utils"
+mutter weston xwayland qt6-wayland dbus dbus-daemon xserver-xephyr x11-xserver-utils
+xfwm4 kwin-x11 kwin-wayland sway"
 
 missing=""
 for p in $packages "$@"; do

@@ -259,12 +259,10 @@ void Session::Start() {
     signal(SIGHUP, StopOnSignal);
     XSetErrorHandler(IgnoreXErrors);
 
-    // scripts/with-display.sh started the X server and its window manager
-    // (main() runs the harness through it); a compositor's XWayland is
-    // started here instead.
-    if (Desktop() == DesktopKind::Mutter || Desktop() == DesktopKind::Weston) {
-        StartDesktop(workDir_);
-    }
+    // scripts/with-display.sh started the X server (main() runs the harness
+    // through it), and for openbox its window manager; other window managers
+    // and a compositor's XWayland are started here.
+    StartDesktop(workDir_);
     displayName_ = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     dpy_ = XOpenDisplay(displayName_.c_str());
     if (!dpy_) throw std::runtime_error("no X server at DISPLAY=" + displayName_);

@@ -38,29 +38,13 @@ bool RunsCases(int argc, char** argv) {
     return true;
 }
 
-// The private X servers a desktop runs on, outermost first, as options of
-// scripts/with-display.sh.
-std::vector<std::vector<std::string>> ServersFor(e2e::DesktopKind desktop) {
-    using e2e::DesktopKind;
-    switch (desktop) {
-    case DesktopKind::Openbox: return {{}};
-    // Xephyr, whose size tests change, shown on an Xvfb of its own.
-    case DesktopKind::Xephyr: return {{"--size", "1920x1200x24", "--wm", "none"}, {"--server", "Xephyr", "--size", "1600x1200x24"}};
-    // weston's output (1920 x 1080) on an Xvfb with rows to spare below it.
-    case DesktopKind::Weston: return {{"--size", "1920x1200x24", "--wm", "none"}};
-    // mutter is headless: it brings its own XWayland.
-    case DesktopKind::Mutter: return {};
-    }
-    return {{}};
-}
-
 // Runs the harness again, on the private X servers of its desktop, unless it
 // is on them already.
 void OnPrivateDisplay(int argc, char** argv) {
     const char* mine = std::getenv("HALORA_X_DISPLAY");
     const char* display = std::getenv("DISPLAY");
     if (mine && display && !std::strcmp(mine, display)) return;
-    const auto servers = ServersFor(e2e::Desktop());
+    const auto servers = e2e::DisplayServers();
     if (servers.empty()) return;
     const std::string script = HALORA_SOURCE_DIR "/scripts/with-display.sh";
     const std::string log = e2e::Session::OutputDir() + "/xserver.log";
