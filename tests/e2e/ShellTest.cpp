@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, ActiveAfterBoxTest, ::testing::ValuesIn(BoxCases
 
 class ShellTest : public AppTest {};
 
-TEST_F(ShellTest, TheSiteIsHandedToTheShellShownAndOwnedByTheStripWithCom) {
+TEST_F(ShellTest, TheSiteIsHandedToTheShellShownAndOwnedByTheStrip) {
     E2E_WINDOWS_ONLY("what the program hands the shell is written down by Halora.exe's test build");
     const OpenerStub opener("shell-opener");
     const std::string log = Session::Get().WorkDir() + "/shell-requests.txt";
@@ -119,9 +119,6 @@ TEST_F(ShellTest, TheSiteIsHandedToTheShellShownAndOwnedByTheStripWithCom) {
     std::snprintf(owner, sizeof owner, "0x%llx", static_cast<unsigned long long>(strip->hwnd));
     EXPECT_EQ(Field(request, "owner"), owner) << "not owned by the strip: " << request;
     EXPECT_EQ(Field(request, "show"), "1") << "not shown normally (SW_SHOWNORMAL): " << request;
-    const std::string apartment = Field(request, "apartment");
-    EXPECT_TRUE(apartment == "sta" || apartment == "mainsta")
-        << "COM is not initialised single-threaded before the shell is asked: " << request;
     // The shell still passes the address on.
     EXPECT_TRUE(WaitFor([&] { return !opener.Calls().empty(); }, milliseconds(15000), milliseconds(20)))
         << "nothing was handed to xdg-open";

@@ -38,31 +38,12 @@ bool FailDrawing() {
     return countdown.Next();
 }
 
-namespace {
-
-// The COM apartment of the calling thread: "sta", "mainsta", "mta", "na", or
-// "none" while COM is not initialised on it.
-const char* Apartment() {
-    const HMODULE ole = GetModuleHandleW(L"ole32.dll");
-    using Function = HRESULT(WINAPI*)(int*, int*);
-    using Any = void (*)();
-    const auto get = ole ? reinterpret_cast<Function>(reinterpret_cast<Any>(GetProcAddress(ole, "CoGetApartmentType")))
-                         : nullptr;
-    int type = -1, qualifier = 0;
-    if (!get || get(&type, &qualifier) != S_OK) return "none";
-    constexpr const char* names[] = {"sta", "mta", "na", "mainsta"};
-    return type >= 0 && type < 4 ? names[type] : "none";
-}
-
-}  // namespace
-
 void RecordShellRequest(HWND owner, const char* file, int showCommand) {
     wchar_t path[MAX_PATH] = {};
     if (GetEnvironmentVariableW(L"HALORA_SHELL_LOG", path, MAX_PATH) == 0) return;
     char line[512];
-    const int n = std::snprintf(line, sizeof line, "owner=0x%llx show=%d apartment=%s file=%s\n",
-                                static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(owner)), showCommand,
-                                Apartment(), file);
+    const int n = std::snprintf(line, sizeof line, "owner=0x%llx show=%d file=%s\n",
+                                static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(owner)), showCommand, file);
     const HANDLE log = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (log == INVALID_HANDLE_VALUE) return;

@@ -9,9 +9,7 @@
 //                        device context
 //   HALORA_SHELL_LOG=F   every request to the shell is written to the file F
 //                        (a Windows path), a line each:
-//                          owner=0x.. show=N apartment=A file=...
-//                        A being the calling thread's COM apartment then
-//                        ("sta", "mainsta", "mta", "na" or "none")
+//                          owner=0x.. show=N file=...
 //
 // The test build also counts the handles the layer holds, so that a long run
 // can show that none leaks.
