@@ -30,8 +30,8 @@ public:
     int ClientHeight() const override;
 
 private:
-    // The DC for one drawing call (in the test build it may fail, as the
-    // system's can where a DC is borrowed for each step).
+    // The DC for one drawing call; in the test build it may be missing, as
+    // HALORA_FAIL_DC says.
     HDC Dc() const;
 
     HWND window_;
