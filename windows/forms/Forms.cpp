@@ -53,11 +53,19 @@ RECT DesktopRect() {
 // ShowWindow, if the program that launched the application provides a
 // STARTUPINFO structure"). The program applies the launcher's command itself,
 // to the windows it is meant for, so that first call goes to a window nobody
-// can see, which is destroyed again at once: a see-through tool window.
+// can see, which is destroyed again at once: a see-through tool window of a
+// class of its own (a system class such as STATIC would load the common
+// controls, about 3 MB, into every run).
 void SpendFirstShowWindow() {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &DefWindowProcW;
+    wc.hInstance = instance;
+    wc.lpszClassName = L"HaloraSpare";
+    RegisterClassW(&wc);
     const unique_hwnd spare(CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE,
-                                            L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                            GetModuleHandleW(nullptr), nullptr));
+                                            wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance,
+                                            nullptr));
     if (!spare) return;
     SetLayeredWindowAttributes(spare.get(), 0, 0, LWA_ALPHA);
     ShowWindow(spare.get(), SW_SHOWNORMAL);
