@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Content.h"
+#include "windows/forms/TestHooks.h"
 
 namespace forms {
 
@@ -187,6 +188,7 @@ void TForm::CheckScreens() {
 // The paint request's DC is the window's own, which the canvas draws on.
 void TForm::Paint() {
     const unique_paint_dc request = BeginPaintDC(Handle());
+    [[maybe_unused]] const hooks::PaintRequest inPaint;
     if (OnPaint) OnPaint(this);
 }
 

@@ -33,9 +33,16 @@ bool FailTimerStart() {
     return countdown.Next();
 }
 
+namespace {
+int paintRequests = 0;
+}
+
+PaintRequest::PaintRequest() { ++paintRequests; }
+PaintRequest::~PaintRequest() { --paintRequests; }
+
 bool FailDrawing() {
     static Countdown countdown(L"HALORA_FAIL_DC");
-    return countdown.Next();
+    return paintRequests == 0 && countdown.Next();
 }
 
 void RecordShellRequest(HWND owner, const char* file, int showCommand) {

@@ -5,8 +5,8 @@
 // environment.
 //
 //   HALORA_FAIL_TIMER=N  the N-th start of a timer in the process fails
-//   HALORA_FAIL_DC=N     the N-th drawing call finds the window without a
-//                        device context
+//   HALORA_FAIL_DC=N     the N-th drawing call outside a paint request finds
+//                        the window without a device context
 //   HALORA_SHELL_LOG=F   every request to the shell is written to the file F
 //                        (a Windows path), a line each:
 //                          owner=0x.. show=N file=...
@@ -21,6 +21,13 @@ namespace forms::hooks {
 #ifdef HALORA_TEST_HOOKS
 bool FailTimerStart();
 bool FailDrawing();
+// Drawing calls while one lives belong to a paint request.
+struct PaintRequest {
+    PaintRequest();
+    ~PaintRequest();
+    PaintRequest(const PaintRequest&) = delete;
+    PaintRequest& operator=(const PaintRequest&) = delete;
+};
 void RecordShellRequest(HWND owner, const char* file, int showCommand);
 // Every handle the layer holds, counted as it is taken and given back.
 void CountHandle(int delta);
@@ -28,6 +35,7 @@ long LiveHandles();
 #else
 constexpr bool FailTimerStart() { return false; }
 constexpr bool FailDrawing() { return false; }
+struct PaintRequest {};
 inline void RecordShellRequest(HWND, const char*, int) {}
 inline void CountHandle(int) {}
 #endif
