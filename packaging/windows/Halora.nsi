@@ -123,7 +123,7 @@ FunctionEnd
 
 Section
   SetShellVarContext current
-  StrCpy $0 "Halora запущена. Нажмите «ОК», чтобы закрыть её и продолжить установку, или «Отмена», чтобы прервать установку."
+  StrCpy $0 "Halora запущена. Закрыть её и продолжить установку?"
   Call CloseHalora
   ${If} $0 == "cancel"
     Abort
@@ -168,7 +168,7 @@ SectionEnd
 
 Section "Uninstall"
   SetShellVarContext current
-  StrCpy $0 "Halora запущена. Нажмите «ОК», чтобы закрыть её и продолжить удаление, или «Отмена», чтобы прервать удаление."
+  StrCpy $0 "Halora запущена. Закрыть её и продолжить удаление?"
   Call un.CloseHalora
   ${If} $0 == "cancel"
     Abort
