@@ -7,6 +7,7 @@
     check_release.py deb          lintian, desktop entry, metainfo, contents, start, Depends
     check_release.py hardening    Halora.exe's PE flags and manifest; the packaged program
     check_release.py reproducible a release from a clone elsewhere gives the same bytes
+    check_release.py signed       a release signed with a throwaway certificate verifies, installs, runs
 
 The installer and deb checks show a window: run them in a display of their
 own (scripts/with-display.sh). Each check prints what it found wrong and exits 1.
@@ -644,9 +645,10 @@ def check_hardening(_):
 
 # ---------------------------------------------------------------- reproducible
 
-def release_in_clone(folder):
-    """Clones the commit into folder and runs the release there; returns its
-    dist/ and its Halora.exe."""
+def release_in_clone(folder, **extra_env):
+    """Clones the commit into folder and runs the release there, with
+    extra_env added to the environment; returns its dist/, its Halora.exe
+    and what the release printed."""
     code, out = run(['git', 'clone', '--quiet', '--shared', '--no-checkout', TOP, folder])
     if code == 0:
         head = run(['git', '-C', TOP, 'rev-parse', 'HEAD'])[1].strip()
@@ -654,10 +656,11 @@ def release_in_clone(folder):
     if code != 0:
         sys.exit(f'cannot clone {TOP}: {out}')
     env = {k: v for k, v in os.environ.items() if k != 'SOURCE_DATE_EPOCH'}
+    env.update(extra_env)
     code, out = run([os.path.join(folder, 'scripts', 'release.sh')], env=env, timeout=1200)
     if code != 0:
         sys.exit(f'release in {folder} failed:\n{out[-3000:]}')
-    return os.path.join(folder, 'dist'), os.path.join(folder, 'build', 'release-mingw', 'Halora.exe')
+    return os.path.join(folder, 'dist'), os.path.join(folder, 'build', 'release-mingw', 'Halora.exe'), out
 
 
 def check_reproducible(_):
@@ -669,7 +672,7 @@ def check_reproducible(_):
             print('uncommitted changes: comparing two clones of the commit')
             first = release_in_clone(os.path.join(work, 'one'))
         else:
-            first = (DIST, BUILT_EXE)
+            first = (DIST, BUILT_EXE, '')
         started_at = time.monotonic()
         second = release_in_clone(os.path.join(work, 'two', 'deeper'))
         print(f'release in a clone: {time.monotonic() - started_at:.0f} s')
@@ -690,9 +693,66 @@ def check_reproducible(_):
         shutil.rmtree(work, ignore_errors=True)
 
 
+# ---------------------------------------------------------------- signed
+
+def check_signed(_):
+    """A release given a throwaway self-signed certificate: every Windows
+    program in it verifies against that certificate, the signed Halora.exe
+    runs under Wine and the signed installer installs."""
+    work = tempfile.mkdtemp(prefix='halora-signed-')
+    try:
+        key, cert, pkcs12 = (os.path.join(work, n) for n in ('key.pem', 'cert.pem', 'sign.p12'))
+        password = 'throwaway'
+        for args in (['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '2', '-subj', '/CN=Halora test',
+                      '-keyout', key, '-out', cert],
+                     ['pkcs12', '-export', '-inkey', key, '-in', cert, '-out', pkcs12,
+                      '-passout', 'pass:' + password]):
+            code, out = run(['openssl'] + args)
+            if not check(code == 0, f'openssl {args[0]}: {out}'):
+                return
+        dist, _, printed = release_in_clone(os.path.join(work, 'clone'), HALORA_SIGN_PKCS12=pkcs12,
+                                            HALORA_SIGN_PASSWORD=password)
+        check('unsigned' not in printed and 'signed with ' + pkcs12 in printed,
+              f'the release does not say it is signed: {printed[-500:]}')
+
+        def verified(path, what):
+            code, out = run(['osslsigncode', 'verify', '-CAfile', cert, '-in', path])
+            return check(code == 0, f'{what}: osslsigncode verify fails: {out[-1500:]}')
+
+        zipped = os.path.join(work, 'Halora.exe')
+        with zipfile.ZipFile(glob.glob(os.path.join(dist, 'Halora-*-win64.zip'))[0]) as z:
+            with open(zipped, 'wb') as f:
+                f.write(z.read('Halora.exe'))
+        verified(zipped, "the zip's Halora.exe")
+        setup = glob.glob(os.path.join(dist, 'Halora-*-win64-setup.exe'))[0]
+        verified(setup, 'the installer')
+        code, out = run(['sha256sum', '-c', 'SHA256SUMS'], cwd=dist)
+        check(code == 0, f'SHA256SUMS does not match the signed files: {out}')
+
+        with fresh_prefix() as (prefix, env):
+            if prefix is None:
+                return
+            code, out = run(['wine', setup, '/S'], env=env)
+            run(['wineserver', '-w'], env=env)
+            check(code == 0, f'the signed installer exited with {code}: {out}')
+            _, instdir = install_folder(prefix)
+            exe = os.path.join(instdir, 'Halora.exe')
+            if not check(os.path.isfile(exe), f'the signed installer installed no {exe}'):
+                return
+            check(read(exe) == read(zipped), f"the installed Halora.exe is not the zip's signed one")
+            verified(exe, 'the installed Halora.exe')
+            verified(os.path.join(instdir, 'Uninstall.exe'), 'the uninstaller')
+            with started(['wine', exe], env=env):
+                seen = wait_for_strip('halora.exe')
+                check(seen is None, f'the signed Halora.exe showed no strip; last seen: {seen}')
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
-    parser.add_argument('check', choices=['zip', 'installer', 'running', 'deb', 'hardening', 'reproducible'])
+    parser.add_argument('check', choices=['zip', 'installer', 'running', 'deb', 'hardening', 'reproducible',
+                                            'signed'])
     args = parser.parse_args()
     globals()['check_' + args.check](args)
     if failures:
