@@ -555,7 +555,11 @@ def check_deb(_):
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
-    code, out = run(['apt-get', '-s', '-o', 'Debug::NoLocking=1', 'install', os.path.abspath(deb)])
+    # --reinstall: where this version is installed already, apt-get would
+    # otherwise resolve nothing ("already the newest version"); with it, the
+    # package's dependencies are resolved either way.
+    code, out = run(['apt-get', '-s', '-o', 'Debug::NoLocking=1', 'install', '--reinstall',
+                     os.path.abspath(deb)])
     check(code == 0 and re.search(r'^Inst halora ', out, re.M) is not None,
           f'apt-get -s install does not resolve: {out[-2000:]}')
 
