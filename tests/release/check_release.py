@@ -733,6 +733,19 @@ def check_signed(_):
         code, out = run(['sha256sum', '-c', 'SHA256SUMS'], cwd=dist)
         check(code == 0, f'SHA256SUMS does not match the signed files: {out}')
 
+        # Signed again with the same certificate and key: the same bytes.
+        clone = os.path.join(work, 'clone')
+        again = os.path.join(work, 'again')
+        env = {k: v for k, v in os.environ.items() if k != 'SOURCE_DATE_EPOCH'}
+        env.update(HALORA_SIGN_PKCS12=pkcs12, HALORA_SIGN_PASSWORD=password)
+        code, out = run([os.path.join(clone, 'packaging', 'windows', 'make-dist.sh'),
+                         os.path.join(clone, 'build', 'release-mingw', 'Halora.exe'), version_of(setup),
+                         again, os.path.join(work, 'stage')], env=env)
+        if check(code == 0, f'signing again: {out}'):
+            for name in sorted(os.listdir(again)):
+                check(read(os.path.join(again, name)) == read(os.path.join(dist, name)),
+                      f'{name} signed again with the same certificate differs')
+
         with fresh_prefix() as (prefix, env):
             if prefix is None:
                 return
