@@ -24,6 +24,7 @@ rm -f "$zip"
 (cd "$stage" && TZ=UTC zip -q -X -D "$zip" Halora.exe)
 
 python3 "$here/../../tools/make_icon.py" --wizard "$stage/wizard.bmp" >/dev/null
+touch -d "@$SOURCE_DATE_EPOCH" "$stage/wizard.bmp"  # NSIS keeps the times of the files it packs
 sign=""
 [ -z "${HALORA_SIGN_PKCS12:-}" ] || sign="-DSIGN=$here/sign.sh"
 setup="$dist/Halora-$version-win64-setup.exe"

@@ -67,6 +67,12 @@ def version_of(path):
     return re.search(r'[-_](\d+(?:\.\d+)+)[-_]', os.path.basename(path)).group(1)
 
 
+def shows_frame(wid):
+    """True if the window shows the strip's frame colour."""
+    code, colours = run(['sh', '-c', f'import -silent -window {wid} png:- | convert png:- -format %c histogram:info:-'])
+    return code == 0 and FRAME_COLOUR in colours.upper()
+
+
 def wait_for_strip(window_class, deadline_s=60):
     """Waits for a 14 x 400 window of the class to show the strip's frame.
     Returns a description of what was seen last."""
@@ -82,8 +88,7 @@ def wait_for_strip(window_class, deadline_s=60):
                 seen = line.strip()
                 continue
             wid = line.split()[0]
-            code, colours = run(['sh', '-c', f'import -silent -window {wid} png:- | convert png:- -format %c histogram:info:-'])
-            if code == 0 and FRAME_COLOUR in colours.upper():
+            if shows_frame(wid):
                 return None
             seen = f'{line.strip()} without the frame colour {FRAME_COLOUR}'
         time.sleep(0.2)
@@ -423,6 +428,10 @@ def check_running(_):
             if not interactive or answer_box(program, SETUP_BOX, 'Return', case):
                 ended(halora, case)
             if interactive:
+                # The finish page shows Halora's own picture, the strip.
+                finish = wait_for_window(program, SETUP_BOX + ' ')
+                check(finish is not None and wait_until(lambda: shows_frame(finish)),
+                      f"{case}: the finish page shows no strip's frame colour {FRAME_COLOUR}")
                 finish_wizard(program, SETUP_BOX)  # which starts Halora again
             try:
                 code = installer.wait(timeout=STOPPED_AT)
