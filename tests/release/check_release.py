@@ -67,10 +67,12 @@ def version_of(path):
     return re.search(r'[-_](\d+(?:\.\d+)+)[-_]', os.path.basename(path)).group(1)
 
 
-def shows_frame(wid):
-    """True if the window shows the strip's frame colour."""
+def shows_frame(wid, pixels=1):
+    """True if the window shows at least that many pixels of the strip's
+    frame colour."""
     code, colours = run(['sh', '-c', f'import -silent -window {wid} png:- | convert png:- -format %c histogram:info:-'])
-    return code == 0 and FRAME_COLOUR in colours.upper()
+    m = re.search(r'^\s*(\d+):.*' + FRAME_COLOUR, colours, re.M | re.I) if code == 0 else None
+    return m is not None and int(m.group(1)) >= pixels
 
 
 def wait_for_strip(window_class, deadline_s=60):
@@ -428,9 +430,11 @@ def check_running(_):
             if not interactive or answer_box(program, SETUP_BOX, 'Return', case):
                 ended(halora, case)
             if interactive:
-                # The finish page shows Halora's own picture, the strip.
+                # The finish page shows Halora's own picture, the strip: its
+                # frame has some 2000 pixels of the colour, the header's icon
+                # on the other pages a hundred.
                 finish = wait_for_window(program, SETUP_BOX + ' ')
-                check(finish is not None and wait_until(lambda: shows_frame(finish)),
+                check(finish is not None and wait_until(lambda: shows_frame(finish, pixels=1000)),
                       f"{case}: the finish page shows no strip's frame colour {FRAME_COLOUR}")
                 finish_wizard(program, SETUP_BOX)  # which starts Halora again
             try:
