@@ -49,7 +49,6 @@ public:
     void Begin();
     void FormShow();
     void N1Click();
-    void BandPaint(double Level);
     void miP4Click(QAction* Sender);
     void miSiteClick();
     void N4Click();
