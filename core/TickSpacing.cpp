@@ -4,15 +4,15 @@
 
 namespace pacer {
 
-Micros SpacingFor(std::uint32_t intervalMs) {
+Micros SpacingFor(std::uint32_t intervalMs, Micros clockTick) {
     const Micros wanted = static_cast<Micros>(intervalMs) * 1000;
-    const Micros ticks = std::max<Micros>(1, (wanted + TimerClockTick - 1) / TimerClockTick);
-    return ticks * TimerClockTick;
+    const Micros ticks = std::max<Micros>(1, (wanted + clockTick - 1) / clockTick);
+    return ticks * clockTick;
 }
 
-void TickSpacing::Start(Micros now, std::uint32_t intervalMs) {
+void TickSpacing::Start(Micros now, std::uint32_t intervalMs, Micros clockTick) {
     start_ = now;
-    spacing_ = SpacingFor(intervalMs);
+    spacing_ = SpacingFor(intervalMs, clockTick);
     due_ = start_ + spacing_;
 }
 

@@ -22,13 +22,14 @@ using Micros = std::int64_t;
 constexpr Micros TimerClockTick = 15625;
 
 // The spacing of the ticks of an `intervalMs` timer: the interval rounded up
-// to whole clock ticks, at least one.
-Micros SpacingFor(std::uint32_t intervalMs);
+// to whole ticks of the clock, at least one. A clock of 1000 us gives the
+// interval itself.
+Micros SpacingFor(std::uint32_t intervalMs, Micros clockTick = TimerClockTick);
 
 class TickSpacing {
 public:
     // Starts the grid at `now`: the first tick is due one spacing later.
-    void Start(Micros now, std::uint32_t intervalMs);
+    void Start(Micros now, std::uint32_t intervalMs, Micros clockTick = TimerClockTick);
     // When the next tick is due.
     Micros Due() const { return due_; }
     // A tick ran at `now` (at or after Due()): the next one is due on the

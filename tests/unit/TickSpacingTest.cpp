@@ -74,6 +74,15 @@ INSTANTIATE_TEST_SUITE_P(Intervals, TickSpacingOf,
                                            SpacingCase{32, 46'875}, SpacingCase{1000, 1'000'000}),
                          [](const ::testing::TestParamInfo<SpacingCase>& p) { return "ms" + std::to_string(p.param.intervalMs); });
 
+// On a clock of whole milliseconds a timer ticks at its interval.
+TEST(TickSpacing, AMillisecondClockGivesTheIntervalItself) {
+    EXPECT_EQ(pacer::SpacingFor(50, 1000), 50'000);
+    pacer::TickSpacing spacing;
+    spacing.Start(7, 50, 1000);
+    spacing.Ticked(50'007);
+    EXPECT_EQ(spacing.Due(), 100'007);
+}
+
 TEST(TickSpacing, AStallGivesOneLateTickThenTheSpacingAgain) {
     FakeLoop loop(50);
     loop.RunFor(200'000);
