@@ -2,8 +2,8 @@
 """Measures Halora and prints the figures as tables: one tick of the heart
 (tick_bench.py), the footprint of the whole program under Wine beside a bare
 Win32 program and the native Linux build (footprint.py), and breath timing
-read from the screen for both builds (breath_timing.py). README.md's
-Measurements section says what each figure is.
+read from the screen for both builds (breath_timing.py). docs/measurements.md
+says what each figure is.
 
 Run by scripts/measure.sh, which installs and builds what is needed first
 and runs this on a private X server in the measurements' Wine prefix.

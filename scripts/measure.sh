@@ -7,8 +7,8 @@
 # Sets up a fresh Debian machine and builds what it needs first, like the
 # other scripts. Takes about 25 minutes; for a quick look:
 #   HALORA_MEASURE_SECONDS=10 HALORA_MEASURE_ROUNDS=1 HALORA_MEASURE_BREATHS=2 scripts/measure.sh
-# (bench/measure.py lists every setting; README.md's Measurements section
-# says what each figure is). The tables are also written to
+# (bench/measure.py lists every setting; docs/measurements.md says what
+# each figure is). The tables are also written to
 # build/bench/results/summary.md, the raw figures to results.json.
 set -eu
 cd "$(dirname "$0")/.."
