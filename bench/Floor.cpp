@@ -1,8 +1,9 @@
 // The floor: the strip's visible job done by hand on bare xcb, to measure the
-// Linux build against. A 14 x 400 window at the middle of the screen, the
-// same pictures from the same pacer, a tick at the same spacing (Windows'
-// spacing of a 50 ms timer, 62.5 ms; --plain: every 50 ms), and only the rows
-// a tick changed put with one xcb_put_image. Exposures put the whole picture.
+// Linux build against. A 14 x 400 window at the middle of the screen, placed
+// by the window manager without decorations and above the others, the same
+// pictures from the same pacer, a tick at the same spacing (Windows' spacing
+// of a 50 ms timer, 62.5 ms; --plain: every 50 ms), and only the rows a tick
+// changed put with one xcb_put_image. Exposures put the whole picture.
 #include <poll.h>
 #include <xcb/xcb.h>
 
@@ -16,6 +17,7 @@
 #include "core/MemoryCanvas.h"
 #include "core/Painter.h"
 #include "core/TickSpacing.h"
+#include "linux/Pixels.h"
 #include "linux/ShownRows.h"
 
 namespace {
@@ -40,6 +42,14 @@ struct GridTicks final : pacer::TickSource {
 
 }  // namespace
 
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : 0;
+    std::free(r);
+    return a;
+}
+
 int main(int argc, char** argv) {
     const bool plain = argc > 1 && std::strcmp(argv[1], "--plain") == 0;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -47,11 +57,19 @@ int main(int argc, char** argv) {
     xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     constexpr int W = 14, H = 400;
     const xcb_window_t w = xcb_generate_id(c);
-    const std::uint32_t values[] = {s->white_pixel, 1, XCB_EVENT_MASK_EXPOSURE};
-    xcb_create_window(c, s->root_depth, w, s->root, static_cast<std::int16_t>((s->width_in_pixels - W) / 2),
-                      static_cast<std::int16_t>((s->height_in_pixels - H) / 2), W, H, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual,
-                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    const std::uint32_t values[] = {s->white_pixel, XCB_EVENT_MASK_EXPOSURE};
+    const auto x = static_cast<std::int16_t>((s->width_in_pixels - W) / 2),
+               y = static_cast<std::int16_t>((s->height_in_pixels - H) / 2);
+    xcb_create_window(c, s->root_depth, w, s->root, x, y, W, H, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    // WM_NORMAL_HINTS: where, and that size only; no decorations; above.
+    const std::uint32_t hints[18] = {1 | 2 | 16 | 32, 0, 0, 0, 0, W, H, W, H};
+    const std::uint32_t motif[5] = {2, 0, 0, 0, 0};
+    const xcb_atom_t above = Atom(c, "_NET_WM_STATE_ABOVE");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, Atom(c, "_MOTIF_WM_HINTS"), Atom(c, "_MOTIF_WM_HINTS"), 32, 5,
+                        motif);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &above);
     const xcb_gcontext_t gc = xcb_generate_id(c);
     xcb_create_gc(c, gc, w, 0, nullptr);
     xcb_map_window(c, w);
@@ -64,8 +82,7 @@ int main(int argc, char** argv) {
     auto put = [&](halora::RowSpan rows) {
         const auto& px = picture.Pixels();
         const std::size_t from = static_cast<std::size_t>(rows.First) * W, n = static_cast<std::size_t>(rows.End - rows.First) * W;
-        for (std::size_t i = 0; i < n; ++i)
-            out[i] = (px[from + i] & 0x00FF00) | (px[from + i] & 0xFF) << 16 | (px[from + i] >> 16 & 0xFF);
+        halora::ToXrgb(px.data() + from, n, out.data());
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, gc, W, static_cast<std::uint16_t>(rows.End - rows.First), 0,
                       static_cast<std::int16_t>(rows.First), 0, s->root_depth, static_cast<std::uint32_t>(n * 4),
                       reinterpret_cast<const std::uint8_t*>(out.data()));

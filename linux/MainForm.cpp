@@ -25,8 +25,8 @@
 #include "core/Painter.h"
 #include "core/ScreenFit.h"
 #include "core/TickSource.h"
+#include "linux/Pixels.h"
 
-static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the picture is shown as RGBX bytes");
 
 TMainForm* MainForm = nullptr;
 
@@ -275,11 +275,18 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
 // A repaint shows the picture: the column survives it.
 void TMainForm::FormPaint(const QRect& Area) {
     painted_ = true;
-    const auto* bytes = reinterpret_cast<const uchar*>(picture_.Pixels().data());
-    const QImage image(bytes, picture_.ClientWidth(), picture_.ClientHeight(),
-                       static_cast<qsizetype>(picture_.ClientWidth()) * 4, QImage::Format_RGBX8888);
+    // The area's rows in the toolkit's own 32-bit RGB, which it copies as
+    // they are (other formats it converts, spreading big areas over threads).
+    const int w = picture_.ClientWidth(), h = picture_.ClientHeight();
+    const QRect rows = Area.intersected(rect());
+    xrgb_.resize(picture_.Pixels().size());
+    const auto first = static_cast<std::size_t>(rows.top()) * static_cast<std::size_t>(w);
+    halora::ToXrgb(picture_.Pixels().data() + first, static_cast<std::size_t>(rows.height()) * static_cast<std::size_t>(w),
+                   xrgb_.data() + first);
+    const QImage image(reinterpret_cast<const uchar*>(xrgb_.data()), w, h, static_cast<qsizetype>(w) * 4,
+                       QImage::Format_RGB32);
     QPainter painter(this);
-    painter.drawImage(Area, image, Area);
+    painter.drawImage(rows, image, rows);
 }
 
 void TMainForm::FormMouseDown(Qt::MouseButton Button) {

@@ -5,7 +5,9 @@
 #include <QWidget>
 
 #include <exception>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/MemoryCanvas.h"
 #include "linux/ShownRows.h"
@@ -78,6 +80,7 @@ private:
     QActionGroup* periods_ = nullptr;
     std::unique_ptr<halora::TTimer> timer1_;
     pacer::MemoryCanvas picture_;
+    std::vector<std::uint32_t> xrgb_;  // the picture as the toolkit paints it
     halora::ShownRows shown_;
     // Where a tick's rows go once the toolkit has painted the strip; null
     // where they cannot go straight to the window.

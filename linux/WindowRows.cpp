@@ -5,7 +5,10 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
+
+#include "linux/Pixels.h"
 
 namespace halora {
 
@@ -76,10 +79,10 @@ void WindowRows::Put(const std::vector<std::uint32_t>& picture, int width, RowSp
     const auto from = static_cast<std::size_t>(rows.First) * static_cast<std::size_t>(width);
     const auto count = static_cast<std::size_t>(rows.End - rows.First) * static_cast<std::size_t>(width);
     if (buffer_.size() < picture.size()) buffer_.resize(picture.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t p = picture[from + i];
-        buffer_[i] = target_->swapRedBlue ? (p & 0x00FF00) | (p & 0xFF) << 16 | (p >> 16 & 0xFF) : p;
-    }
+    if (target_->swapRedBlue)
+        ToXrgb(picture.data() + from, count, buffer_.data());
+    else
+        std::copy_n(picture.data() + from, count, buffer_.data());
     xcb_put_image(target_->connection, XCB_IMAGE_FORMAT_Z_PIXMAP, target_->window, target_->gc,
                   static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(rows.End - rows.First), 0,
                   static_cast<std::int16_t>(rows.First), 0, target_->depth, static_cast<std::uint32_t>(count * 4),
