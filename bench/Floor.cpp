@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
     // 24-bit TrueColor screen).
     auto put = [&](halora::RowSpan rows) {
         const auto& px = picture.Pixels();
-        const std::size_t from = static_cast<std::size_t>(rows.First) * W, n = static_cast<std::size_t>(rows.End - rows.First) * W;
+        const std::size_t from = static_cast<std::size_t>(rows.First) * W;
+        const std::size_t n = static_cast<std::size_t>(rows.End - rows.First) * W;
         halora::ToXrgb(px.data() + from, n, out.data());
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, gc, W, static_cast<std::uint16_t>(rows.End - rows.First), 0,
                       static_cast<std::int16_t>(rows.First), 0, s->root_depth, static_cast<std::uint32_t>(n * 4),

@@ -163,6 +163,12 @@ def floor(native, floor_bin, stripwatch, out_dir, settings):
     return {"runs": runs, "first_paint": starts, "floor_argv": floor_argv, "native": native}
 
 
+def finite(xs):
+    """The figures that were measured (a start whose strip was not seen in
+    time has none)."""
+    return [x for x in xs if math.isfinite(x)]
+
+
 def floor_report(say, goals, res, settings):
     runs, fp = res["runs"], res["first_paint"]
     n_rounds = len(runs["linux"])
@@ -171,14 +177,16 @@ def floor_report(say, goals, res, settings):
     say(f"## 4. The Linux build beside the floor (bare xcb), {settings['seconds']:.0f} s each, {n_rounds} rounds, "
         f"in turn, each alone on its own X server; the floor ticks every {spacing}")
     say("")
+    missed = sum(1 for v in fp.values() for x in v if not math.isfinite(x["first_paint_ms"]))
     say(f"Linux build: `{res['native']}`; floor: `{' '.join(res['floor_argv'])}`. Steady figures from "
-        f"{min(10.0, settings['seconds'] / 3):.0f} s to the end; first paint: median of {len(fp['linux'])} starts.")
+        f"{min(10.0, settings['seconds'] / 3):.0f} s to the end; first paint: median of {len(fp['linux'])} starts"
+        + (f" (left out: {missed} not seen within 30 s)." if missed else "."))
     rows = []
     for key, label, fmt in FIGURES:
         conv = (lambda v: v / 1024) if key == "pss_kb" else (lambda v: v)
         if key in ("first_paint_ms", "first_band_ms"):
-            lin, flo = median([x[key] for x in fp["linux"]]), median([x[key] for x in fp["floor"]])
-            ratios = [a[key] / b[key] for a, b in zip(fp["linux"], fp["floor"]) if b[key]]
+            lin, flo = median(finite([x[key] for x in fp["linux"]])), median(finite([x[key] for x in fp["floor"]]))
+            ratios = finite([a[key] / b[key] for a, b in zip(fp["linux"], fp["floor"]) if b[key]])
         else:
             lin, flo = median([conv(r[key]) for r in runs["linux"]]), median([conv(r[key]) for r in runs["floor"]])
             ratios = [a[key] / b[key] for a, b in zip(runs["linux"], runs["floor"]) if b[key]]
@@ -189,8 +197,8 @@ def floor_report(say, goals, res, settings):
                "median ratio"], rows))
     med = lambda key: median([r[key] for r in runs["linux"]])
     cpu_ratio = median([a["all_ms_per_s"] / b["all_ms_per_s"] for a, b in zip(runs["linux"], runs["floor"])])
-    first = median([x["first_paint_ms"] for x in fp["linux"]])
-    first_ratio = median([a["first_paint_ms"] / b["first_paint_ms"] for a, b in zip(fp["linux"], fp["floor"])])
+    first = median(finite([x["first_paint_ms"] for x in fp["linux"]]))
+    first_ratio = median(finite([a["first_paint_ms"] / b["first_paint_ms"] for a, b in zip(fp["linux"], fp["floor"])]))
     pss = med("pss_kb") / 1024
     goals.append(("all-in CPU, Linux build / floor <= 1.5", f"{cpu_ratio:.2f}", cpu_ratio <= 1.5))
     goals.append(("first paint of the Linux build <= 50 ms", f"{first:.0f} ms", first <= 50))

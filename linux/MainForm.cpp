@@ -27,7 +27,6 @@
 #include "core/TickSource.h"
 #include "linux/Pixels.h"
 
-
 TMainForm* MainForm = nullptr;
 
 namespace {
@@ -280,8 +279,8 @@ void TMainForm::FormPaint(const QRect& Area) {
     const int w = picture_.ClientWidth(), h = picture_.ClientHeight();
     const QRect rows = Area.intersected(rect());
     xrgb_.resize(picture_.Pixels().size());
-    const auto first = static_cast<std::size_t>(rows.top()) * static_cast<std::size_t>(w);
-    halora::ToXrgb(picture_.Pixels().data() + first, static_cast<std::size_t>(rows.height()) * static_cast<std::size_t>(w),
+    const auto width = static_cast<std::size_t>(w), first = static_cast<std::size_t>(rows.top()) * width;
+    halora::ToXrgb(picture_.Pixels().data() + first, static_cast<std::size_t>(rows.height()) * width,
                    xrgb_.data() + first);
     const QImage image(reinterpret_cast<const uchar*>(xrgb_.data()), w, h, static_cast<qsizetype>(w) * 4,
                        QImage::Format_RGB32);

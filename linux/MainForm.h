@@ -4,8 +4,8 @@
 
 #include <QWidget>
 
-#include <exception>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 

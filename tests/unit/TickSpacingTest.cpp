@@ -72,7 +72,9 @@ INSTANTIATE_TEST_SUITE_P(Intervals, TickSpacingOf,
                                            SpacingCase{16, 31'250}, SpacingCase{0, 15'625},
                                            SpacingCase{1, 15'625}, SpacingCase{31, 31'250},
                                            SpacingCase{32, 46'875}, SpacingCase{1000, 1'000'000}),
-                         [](const ::testing::TestParamInfo<SpacingCase>& p) { return "ms" + std::to_string(p.param.intervalMs); });
+                         [](const ::testing::TestParamInfo<SpacingCase>& p) {
+                             return "ms" + std::to_string(p.param.intervalMs);
+                         });
 
 // On a clock of whole milliseconds a timer ticks at its interval.
 TEST(TickSpacing, AMillisecondClockGivesTheIntervalItself) {
