@@ -19,6 +19,8 @@ Settings (environment):
   HALORA_MEASURE_VARIANTS  0 leaves out the three variants of the bare program
                            that tell where Halora's extra CPU goes (1)
   HALORA_MEASURE_NATIVE    0 leaves out the native Linux build (1)
+  HALORA_MEASURE_WINE      0 leaves out Halora.exe and everything under Wine:
+                           the Linux build alone (1)
   HALORA_MEASURE_FLOOR_PLAIN  1: the floor ticks every 50 ms, for a Linux
                            build that does (before its ticks came at Windows'
                            spacing) (0)
@@ -76,7 +78,8 @@ def main():
                 "variants": env.get("HALORA_MEASURE_VARIANTS", "1") != "0",
                 "starts": int(env.get("HALORA_MEASURE_STARTS", 8)),
                 "native": env.get("HALORA_MEASURE_NATIVE", "1") != "0",
-                "floor_plain": env.get("HALORA_MEASURE_FLOOR_PLAIN", "0") == "1"}
+                "floor_plain": env.get("HALORA_MEASURE_FLOOR_PLAIN", "0") == "1",
+                "wine": env.get("HALORA_MEASURE_WINE", "1") != "0"}
     skip = set(filter(None, env.get("HALORA_MEASURE_SKIP", "").split(",")))
     args.bench_dir, args.win_dir = os.path.abspath(args.bench_dir), os.path.abspath(args.win_dir)
     bench_bin = os.path.join(args.bench_dir, "bench", "pacer_bench")
@@ -85,6 +88,9 @@ def main():
     bare = os.path.join(args.win_dir, "bench", "Bare.exe")
     native = os.path.abspath(args.native or os.path.join(args.bench_dir, "linux", "halora"))
     subjects = {"bare": Subject("bare", bare, colour=BARE_COLOUR), "halora": Subject("halora", halora)}
+    if not settings["wine"]:
+        subjects = {}
+        skip.add("footprint")
     if settings["native"]:
         if not os.access(native, os.X_OK):
             raise SystemExit(f"no native build at {native} (HALORA_MEASURE_NATIVE=0 leaves it out)")
@@ -96,7 +102,7 @@ def main():
     if "bench" not in skip:
         res["bench"] = run_bench(bench_bin, out_dir, settings["repetitions"])
     if not {"footprint", "timing"} <= skip:
-        session = Session(out_dir)
+        session = Session(out_dir, wine=settings["wine"])
         try:
             session.start()
             if "footprint" not in skip:
@@ -107,7 +113,8 @@ def main():
                     res["sizes"]["native_unstripped"] = os.path.getsize(native)
                     res["native_needed"] = needed_libs(native)
             if "timing" not in skip:
-                res["timing"] = timing(session, stripwatch, subjects["halora"], settings["breaths"])
+                if "halora" in subjects:
+                    res["timing"] = timing(session, stripwatch, subjects["halora"], settings["breaths"])
                 if "native" in subjects:
                     res["timing_native"] = timing(session, stripwatch, subjects["native"], settings["breaths"])
         finally:

@@ -192,17 +192,20 @@ def need_env(name):
 
 
 class Session:
-    def __init__(self, out_dir):
+    def __init__(self, out_dir, wine=True):
         self.out_dir = out_dir
         self.procs = []
         self.desktop_waits = []
         self.env = dict(os.environ)
         self.display = need_env("DISPLAY")
-        self.prefix = need_env("WINEPREFIX")
+        self.prefix = need_env("WINEPREFIX") if wine else None
         self.xvfb_pid = int(need_env("HALORA_X_SERVER_PID"))
         self.wineserver = None
 
     def start(self):
+        if self.prefix is None:
+            log(f"Session: display {self.display}, X server pid {self.xvfb_pid}, no Wine")
+            return
         # The wineserver in the foreground, so that its pid is known; -p keeps
         # it between programs. One left over from wineboot or from an earlier
         # run of this prefix is waited for (and ended, if it does not go).

@@ -9,9 +9,9 @@
 # Sets up a fresh Debian machine and builds what it needs first, like the
 # other scripts. Takes about 25 minutes; for a quick look:
 #   HALORA_MEASURE_SECONDS=10 HALORA_MEASURE_ROUNDS=1 HALORA_MEASURE_BREATHS=2 scripts/measure.sh
-# Usage: scripts/measure.sh [--floor] [--native PATH]
-#   --floor        only the Linux build beside the floor (no Wine; about
-#                  8 minutes with the default 3 rounds of 60 s)
+# Usage: scripts/measure.sh [--linux] [--native PATH]
+#   --linux        the Linux build alone, no Wine: its breaths timed from the
+#                  screen and the build beside the floor (about 12 minutes)
 #   --native PATH  measures that Linux program instead of this tree's (one
 #                  built from another commit, say)
 # (bench/measure.py lists every setting; docs/measurements.md says what
@@ -21,18 +21,18 @@ set -eu
 cd "$(dirname "$0")/.."
 usage() { sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 
-floor_only=0
+linux_only=0
 native=""
 while [ $# -gt 0 ]; do
   case "$1" in
-    --floor) floor_only=1; shift ;;
+    --linux) linux_only=1; shift ;;
     --native) [ $# -ge 2 ] || usage; native=$(realpath "$2"); shift 2 ;;
     *) usage ;;
   esac
 done
 
 scripts/setup.sh libbenchmark-dev
-[ $floor_only = 1 ] || scripts/build.sh
+[ $linux_only = 1 ] || scripts/build.sh
 
 # The benchmark, the screen reader, the floor and the native Linux build,
 # optimised, in a build tree of their own (the native program lands at
@@ -44,9 +44,11 @@ cmake --build build/bench -j"$(nproc)" --target pacer_bench stripwatch floor hal
 set -- --bench-dir build/bench --win-dir build/mingw
 [ -z "$native" ] || set -- "$@" --native "$native"
 
-# The floor's runs start an X server each.
-if [ $floor_only = 1 ]; then
-  HALORA_MEASURE_SKIP=bench,footprint,timing exec python3 bench/measure.py "$@"
+# The breath timing runs on a private X server; the floor's runs start one
+# each.
+if [ $linux_only = 1 ]; then
+  HALORA_MEASURE_WINE=0 HALORA_MEASURE_SKIP=bench exec scripts/with-display.sh --log build/bench/xserver.log \
+    python3 bench/measure.py "$@"
 fi
 
 # The programs run one at a time in the measurements' own Wine prefix, on a
