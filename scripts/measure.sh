@@ -47,7 +47,7 @@ set -- --bench-dir build/bench --win-dir build/mingw
 # The breath timing runs on a private X server; the floor's runs start one
 # each.
 if [ $linux_only = 1 ]; then
-  HALORA_MEASURE_WINE=0 HALORA_MEASURE_SKIP=bench exec scripts/with-display.sh --log build/bench/xserver.log \
+  HALORA_MEASURE_WINE=0 HALORA_MEASURE_SKIP="bench,${HALORA_MEASURE_SKIP:-}" exec scripts/with-display.sh --log build/bench/xserver.log \
     python3 bench/measure.py "$@"
 fi
 
