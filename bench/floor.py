@@ -151,8 +151,14 @@ def floor(native, floor_bin, stripwatch, out_dir, settings):
     for r in range(rounds):
         for name in (list(subjects) if r % 2 == 0 else list(subjects)[::-1]):
             log(f"Floor round {r + 1}/{rounds}: {name}, {seconds} s ...")
-            res = run(subjects[name], seconds, log_path, stripwatch)
-            log("  " + ", ".join(f"{k}={v:.2f}" for k, v in res.items()))
+            # A run whose strip never showed measured something else (an X
+            # server that went away, say): it runs again, twice at most.
+            for _ in range(3):
+                res = run(subjects[name], seconds, log_path, stripwatch)
+                log("  " + ", ".join(f"{k}={v:.2f}" for k, v in res.items()))
+                if math.isfinite(res["first_paint_ms"]):
+                    break
+                log("  the strip was not seen: again")
             runs[name].append(res)
     starts = {name: [{k: r[k] for k in ("first_paint_ms", "first_band_ms")} for r in runs[name]] for name in subjects}
     for i in range(settings["starts"]):
