@@ -235,11 +235,6 @@ void TMainForm::FormShow() {
     Begin();
 }
 
-void TMainForm::BandPaint(double Level) {
-    pacer::BandPaint(picture_, Level, Breath.Phase());
-    ShowChanges();
-}
-
 void TMainForm::PaintFrame() {
     pacer::PaintFrame(picture_);
     ShowChanges();

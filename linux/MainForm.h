@@ -53,7 +53,6 @@ public:
     void Begin();
     void FormShow();
     void N1Click();
-    void BandPaint(double Level);
     void miP4Click(QAction* Sender);
     void miSiteClick();
     void N4Click();
