@@ -52,8 +52,8 @@ protected:
         std::vector<bool> covered(StripH, false);
         for (const auto& b : app_.Boxes()) {
             const auto f = Describe(TopAncestor(b.id));
-            if (!f || f->x >= StripX + StripW || f->x + f->width <= StripX) continue;
-            for (int y = f->y - StripY; y < f->y + f->height - StripY; ++y)
+            if (!f || f->x >= StripX() + StripW || f->x + f->width <= StripX()) continue;
+            for (int y = f->y - StripY(); y < f->y + f->height - StripY(); ++y)
                 if (y >= 0 && y < StripH) covered[static_cast<std::size_t>(y)] = true;
         }
         std::vector<int> rows;
@@ -102,8 +102,8 @@ TEST_F(FailureTest, NoTimerAtTheFirstShowingLeavesAStillStrip) {
     CloseBox("4 сек.");
     const auto strip = app_.WaitStrip();
     ASSERT_TRUE(strip);
-    EXPECT_EQ(strip->x, StripX);
-    EXPECT_EQ(strip->y, StripY);
+    EXPECT_EQ(strip->x, StripX());
+    EXPECT_EQ(strip->y, StripY());
     ExpectStillWhite(milliseconds(1000));
     EXPECT_TRUE(app_.Running());
     EXPECT_EQ(app_.Title(), "4 сек.");

@@ -11,7 +11,6 @@ namespace e2e {
 namespace {
 
 constexpr int SW_SHOWMAXIMIZED = 3, SW_SHOWMINNOACTIVE = 7;
-constexpr int ScreenW = 1920, ScreenH = 1080;
 
 class ShowCommandTest : public AppTest {
 protected:
@@ -40,8 +39,8 @@ TEST_F(ShowCommandTest, MinimisedStartShowsTheStripOnlyAtTheFirstRestore) {
 
     const auto strip = app_.WaitStrip();
     ASSERT_TRUE(strip) << "the strip did not come up at the restore";
-    EXPECT_EQ(strip->x, StripX);
-    EXPECT_EQ(strip->y, StripY);
+    EXPECT_EQ(strip->x, StripX());
+    EXPECT_EQ(strip->y, StripY());
     // The breath starts afresh with the showing: the first band is the
     // first tick's, at row 385.
     Image first;
@@ -53,7 +52,7 @@ TEST_F(ShowCommandTest, MinimisedStartShowsTheStripOnlyAtTheFirstRestore) {
     EXPECT_TRUE(ReadColumn(first).shaped);
     EXPECT_EQ(app_.Title(), "4 сек.");
 
-    ASSERT_TRUE(ChooseTop(app_, StripX + 7, StripY + 60, Layout(), ItemClose));
+    ASSERT_TRUE(ChooseTop(app_, MenuPoint(), Layout(), ItemClose));
     const auto code = app_.WaitExit(milliseconds(10000));
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 0);
@@ -63,6 +62,7 @@ TEST_F(ShowCommandTest, MaximisedStartFillsTheScreenAndPaintsToItsHeight) {
     LaunchOptions o;
     o.show = SW_SHOWMAXIMIZED;
     app_.Launch(o);
+    const int ScreenW = Screen().width, ScreenH = Screen().height;
     std::optional<XWin> big;
     ASSERT_TRUE(WaitFor([&] {
         for (const auto& w : WindowsOfClass(AppClass))

@@ -3,6 +3,7 @@
 
 // Fixture.h brings in GoogleTest, which must come before the X headers.
 #include "tests/e2e/Fixture.h"
+#include "tests/e2e/WindowsPlatform.h"
 
 #include <X11/Xutil.h>
 
@@ -69,15 +70,15 @@ TEST_F(StripTest, ComesUpCentredTopmostBorderlessWithItsTitle) {
     }, milliseconds(20000), milliseconds(1)));
     EXPECT_EQ(firstTitle, "4 сек.");
 
-    EXPECT_EQ(strip->x, StripX);
-    EXPECT_EQ(strip->y, StripY);
+    EXPECT_EQ(strip->x, StripX());
+    EXPECT_EQ(strip->y, StripY());
     EXPECT_EQ(strip->width, StripW);
     EXPECT_EQ(strip->height, StripH);
     // No decorations: whatever holds the window on the root is no larger.
     const auto outer = Describe(TopAncestor(strip->id));
     ASSERT_TRUE(outer);
-    EXPECT_EQ(outer->x, StripX);
-    EXPECT_EQ(outer->y, StripY);
+    EXPECT_EQ(outer->x, StripX());
+    EXPECT_EQ(outer->y, StripY());
     EXPECT_EQ(outer->width, StripW);
     EXPECT_EQ(outer->height, StripH);
     EXPECT_TRUE(HasAtom(strip->id, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"));
@@ -91,8 +92,8 @@ TEST_F(StripTest, ComesUpCentredTopmostBorderlessWithItsTitle) {
         const auto appWin = FindWin(all, "TApplication");
         ASSERT_TRUE(form);
         ASSERT_TRUE(appWin);
-        EXPECT_EQ(form->rect.left, StripX);
-        EXPECT_EQ(form->rect.top, StripY);
+        EXPECT_EQ(form->rect.left, StripX());
+        EXPECT_EQ(form->rect.top, StripY());
         EXPECT_EQ(form->rect.Width(), StripW);
         EXPECT_EQ(form->rect.Height(), StripH);
         EXPECT_EQ(form->style & WS_POPUP, WS_POPUP);
@@ -105,12 +106,12 @@ TEST_F(StripTest, ComesUpCentredTopmostBorderlessWithItsTitle) {
     }
 
     // Above a normal window that is put over it.
-    OwnWindow cover(StripX - 50, StripY - 50, 200, 500, false, BlackPixel(Dpy(), DefaultScreen(Dpy())));
+    OwnWindow cover(StripX() - 50, StripY() - 50, 200, 500, false, BlackPixel(Dpy(), DefaultScreen(Dpy())));
     ASSERT_TRUE(WaitFor([&] {
         const auto d = Describe(cover.Id());
-        return d && d->viewable && Grab(StripX - 20, StripY + 10, 1, 1).px[0] == 0;
+        return d && d->viewable && Grab(StripX() - 20, StripY() + 10, 1, 1).px[0] == 0;
     }, milliseconds(5000)));
-    const Image seen = Grab(StripX, StripY, StripW, StripH);
+    const Image seen = Grab(StripX(), StripY(), StripW, StripH);
     EXPECT_EQ(FrameFault(seen), "") << "the strip went under a normal window: " << seen.Save("strip-under-window");
 }
 
@@ -197,7 +198,7 @@ TEST_F(StripTest, LeftDragMovesItOtherButtonsDoNot) {
     };
     constexpr int dx = 200, dy = 100;
     auto drag = [&](unsigned button) {
-        MoveMouse(StripX + 7, StripY + 150);
+        MoveMouse(StripX() + 7, StripY() + 150);
         std::optional<MoveRequestWatch> watch;
         if (button == 1 && Target().moveByWindowManager) watch.emplace();
         Button(button, true);
@@ -205,7 +206,7 @@ TEST_F(StripTest, LeftDragMovesItOtherButtonsDoNot) {
             EXPECT_TRUE(watch->Wait(milliseconds(3000))) << "the move was not handed to the window manager";
         }
         for (int i = 1; i <= 10; ++i) {
-            MoveMouse(StripX + 7 + dx * i / 10, StripY + 150 + dy * i / 10);
+            MoveMouse(StripX() + 7 + dx * i / 10, StripY() + 150 + dy * i / 10);
             std::this_thread::sleep_for(milliseconds(10));
         }
     };
@@ -213,13 +214,13 @@ TEST_F(StripTest, LeftDragMovesItOtherButtonsDoNot) {
     // the move over after the press follows the next motion, not the
     // ones it missed.
     auto nudge = [&] {
-        MoveMouse(StripX + 7 + dx + 1, StripY + 150 + dy);
-        MoveMouse(StripX + 7 + dx, StripY + 150 + dy);
+        MoveMouse(StripX() + 7 + dx + 1, StripY() + 150 + dy);
+        MoveMouse(StripX() + 7 + dx, StripY() + 150 + dy);
     };
     auto stays = [&](const char* what) {
         EXPECT_FALSE(WaitFor([&] {
             nudge();
-            return at() != std::make_pair(StripX, StripY);
+            return at() != std::make_pair(StripX(), StripY());
         }, milliseconds(500), milliseconds(20)))
             << what << " moved the strip to " << at().first << "," << at().second;
     };
@@ -237,13 +238,13 @@ TEST_F(StripTest, LeftDragMovesItOtherButtonsDoNot) {
     // The column goes on while the strip is held.
     ASSERT_TRUE(WaitFor([&] {
         nudge();
-        return at() == std::make_pair(StripX + dx, StripY + dy);
+        return at() == std::make_pair(StripX() + dx, StripY() + dy);
     }, milliseconds(5000), milliseconds(20)))
         << "the strip is at " << at().first << "," << at().second << " during a left drag";
     const int top = ReadColumn(app_.GrabStrip()).top;
     EXPECT_TRUE(NextTop(top, milliseconds(1000))) << "the column stood still during the drag";
     Button(1, false);
-    EXPECT_FALSE(WaitFor([&] { return at() != std::make_pair(StripX + dx, StripY + dy); }, milliseconds(500)))
+    EXPECT_FALSE(WaitFor([&] { return at() != std::make_pair(StripX() + dx, StripY() + dy); }, milliseconds(500)))
         << "the strip went on moving after the release";
     EXPECT_EQ(FrameFault(app_.GrabStrip()), "");
 }
@@ -271,8 +272,8 @@ TEST_F(StripTest, RepaintOfAnAreaKeepsTheFrameWhole) {
     const Window frame = TopAncestor(strip->id);
     // Rows from 240 down go off the screen; Wine keeps a margin of pixels
     // past the edge, so the area starts lower.
-    const int offY = 1080 - 240;
-    XMoveWindow(Dpy(), frame, StripX, offY);
+    const int offY = Screen().height - 240;
+    XMoveWindow(Dpy(), frame, StripX(), offY);
     XSync(Dpy(), False);
     ASSERT_TRUE(WaitFor([&] { const auto s = app_.FindStrip(); return s && s->y == offY; }, milliseconds(3000)));
     // Back only once the program itself has seen the move; moved back before
@@ -283,9 +284,9 @@ TEST_F(StripTest, RepaintOfAnAreaKeepsTheFrameWhole) {
             return w && w->rect.top == offY;
         }, milliseconds(5000), milliseconds(20)));
     }
-    XMoveWindow(Dpy(), frame, StripX, StripY);
+    XMoveWindow(Dpy(), frame, StripX(), StripY());
     XSync(Dpy(), False);
-    ASSERT_TRUE(WaitFor([&] { const auto s = app_.FindStrip(); return s && s->y == StripY; }, milliseconds(3000)));
+    ASSERT_TRUE(WaitFor([&] { const auto s = app_.FindStrip(); return s && s->y == StripY(); }, milliseconds(3000)));
     Image img;
     if (Target().repaintKeepsColumn) {
         // The repaint shows the picture the program keeps: the column is
