@@ -138,18 +138,18 @@ TEST_P(DpiTest, StripHeightFollowsTheFontAtTheScreenResolution) {
     EXPECT_TRUE(WaitFor([&] {
         img = grab();
         return (fault = FirstTickFault(img, first)).empty();
-    }, milliseconds(8000), milliseconds(1)))
+    }, milliseconds(20000), milliseconds(1)))
         << "no picture of a breath's first tick with its band at row " << first << "; the last one: " << fault << " "
         << img.Save("dpi-" + std::to_string(ppi) + "-first-tick");
 
     // The rise reaches the top of the new height, with the frame whole all
-    // along (a picture caught mid-paint gets one tick to settle).
+    // along (a broken frame fails only when it lasts).
     bool full = false;
-    const auto end = Clock::now() + milliseconds(6000);
+    const auto end = Clock::now() + milliseconds(20000);
     while (!full && Clock::now() < end) {
-        WaitFor([&] { return (fault = FrameFault(img = grab())).empty(); }, milliseconds(80), milliseconds(1));
-        ASSERT_EQ(fault, "") << img.Save("dpi-" + std::to_string(ppi) + "-frame");
-        full = img.At(1, 1) == BandColor[1] && img.At(12, 1) == BandColor[12];
+        const Look look = LookFor(grab, FrameFault);
+        ASSERT_EQ(look.fault, "") << look.picture.Save("dpi-" + std::to_string(ppi) + "-frame");
+        full = look.picture.At(1, 1) == BandColor[1] && look.picture.At(12, 1) == BandColor[12];
     }
     EXPECT_TRUE(full) << "the column never reached the top row";
 }

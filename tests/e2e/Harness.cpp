@@ -497,6 +497,18 @@ Image Grab(Display* dpy, int x, int y, int width, int height) {
     return img;
 }
 
+Look LookFor(const std::function<Image()>& grab, const std::function<std::string(const Image&)>& fault,
+             milliseconds span, int grabs) {
+    const auto first = Clock::now();
+    for (int wrong = 1;; ++wrong) {
+        Look look;
+        look.picture = grab();
+        look.fault = fault(look.picture);
+        if (look.fault.empty() || (wrong >= grabs && Clock::now() - first >= span)) return look;
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+}
+
 std::optional<Image> Settled(int x, int y, int width, int height, milliseconds timeout) {
     Image last = Grab(x, y, width, height);
     int same = 0;

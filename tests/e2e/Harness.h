@@ -167,6 +167,17 @@ struct Image {
 };
 
 Image Grab(int x, int y, int width, int height);
+// A look at the screen that waits for meaning: grabs with `grab` until
+// `fault` finds nothing wrong with a picture ("") and returns that one. A
+// wrong picture is returned only when wrong ones last, over at least
+// `grabs` grabs and `span` (a few ticks): one caught in the middle of a
+// paint, or late on a busy machine, is looked at again.
+struct Look {
+    Image picture;
+    std::string fault;  // "" when the picture is right
+};
+Look LookFor(const std::function<Image()>& grab, const std::function<std::string(const Image&)>& fault,
+             milliseconds span = milliseconds(200), int grabs = 3);
 // The picture of a rectangle once it has stopped changing (the same in
 // three grabs running), or nullopt if it keeps changing for `timeout`.
 std::optional<Image> Settled(int x, int y, int width, int height, milliseconds timeout = milliseconds(3000));

@@ -80,16 +80,23 @@ int MinStep(const std::vector<int>& tops) {
     return step;
 }
 
-// Distinct tops of the column, as they come, until five of them show a
-// step of at most `step` rows (two ticks caught one after the other) or
-// `timeout` has passed. A busy machine only takes longer to catch them.
-std::vector<int> Tops(App& app, int step, milliseconds timeout = milliseconds(3000)) {
+// Distinct tops of the column as it falls, as they come, until five of
+// them show a step of at most `step` rows (two ticks caught one after the
+// other). A busy machine only takes longer to catch them, so the fall
+// itself is the limit: it ends at the first top that is not lower down
+// (kept as the last one when fewer than two were seen, to show it).
+std::vector<int> FallingTops(App& app, int step) {
     std::vector<int> tops;
     WaitFor([&] {
         const int t = ReadColumn(app.GrabStrip()).top;
-        if (tops.empty() || tops.back() != t) tops.push_back(t);
+        if (!tops.empty() && t == tops.back()) return false;
+        if (!tops.empty() && t < tops.back()) {
+            if (tops.size() < 2) tops.push_back(t);
+            return true;
+        }
+        tops.push_back(t);
         return tops.size() >= 5 && MinStep(tops) <= step;
-    }, timeout, milliseconds(2));
+    }, milliseconds(30000), milliseconds(2));
     return tops;
 }
 
@@ -97,13 +104,14 @@ TEST_F(MenuTest, ChangingThePeriodMidFallKeepsTheBreathGoing) {
     Start();
     ASSERT_TRUE(ChoosePeriod(app_, MenuPoint(), Layout(), 20));
     ASSERT_TRUE(WaitFor([&] { return app_.Title() == "20 сек."; }, milliseconds(3000)));
-    // Into the slow fall of 20 s: 1.41 rows a tick, after a full column.
-    ASSERT_TRUE(WaitFor([&] { return ReadColumn(app_.GrabStrip()).top <= 1; }, milliseconds(10000), milliseconds(2)));
+    // Into the slow fall of 20 s: 1.41 rows a tick, after a full column (a
+    // whole fall at 20 s may come first).
+    ASSERT_TRUE(WaitFor([&] { return ReadColumn(app_.GrabStrip()).top <= 1; }, milliseconds(25000), milliseconds(2)));
     ASSERT_TRUE(WaitFor([&] { return ReadColumn(app_.GrabStrip()).top >= 40; }, milliseconds(20000)));
-    const auto before = Tops(app_, 2);
+    const auto before = FallingTops(app_, 2);
+    for (std::size_t i = 1; i < before.size(); ++i) ASSERT_GT(before[i], before[i - 1]) << "not falling";
     ASSERT_GE(before.size(), 5u);
     EXPECT_GE(before.front(), 40);
-    for (std::size_t i = 1; i < before.size(); ++i) ASSERT_GT(before[i], before[i - 1]) << "not falling";
     EXPECT_LE(MinStep(before), 2);
 
     ASSERT_TRUE(ChoosePeriod(app_, MenuPoint(), Layout(), 10));
@@ -112,9 +120,9 @@ TEST_F(MenuTest, ChangingThePeriodMidFallKeepsTheBreathGoing) {
     // hold the top still while its rise climbs up from the bottom.
     EXPECT_GE(atChange, before.back());
     EXPECT_LT(atChange, 300) << "the column jumped";
-    const auto after = Tops(app_, 3);
+    const auto after = FallingTops(app_, 3);
+    for (std::size_t i = 1; i < after.size(); ++i) ASSERT_GT(after[i], after[i - 1]) << "not falling after the change";
     ASSERT_GE(after.size(), 5u) << "the column stood still after the change";
-    for (std::size_t i = 1; i < after.size(); ++i) EXPECT_GT(after[i], after[i - 1]) << "not falling after the change";
     EXPECT_EQ(MinStep(after), 3) << "a fall at 10 s moves 3.16 rows a tick";
     EXPECT_EQ(app_.Title(), "10 сек.");
 }

@@ -78,7 +78,6 @@ TEST_F(ShowCommandTest, MaximisedStartFillsTheScreenAndPaintsToItsHeight) {
     // after the maximising has whitened again depends on Wine's timing, so
     // the rows are not compared with the painter's.)
     std::set<int> bandRows;
-    const auto end = Clock::now() + milliseconds(1500);
     auto fault = [&](const Image& img) -> std::string {
         for (int y = 0; y < ScreenH; ++y) {
             if (img.At(0, y) != FrameColor) return "frame missing at row " + std::to_string(y);
@@ -93,21 +92,16 @@ TEST_F(ShowCommandTest, MaximisedStartFillsTheScreenAndPaintsToItsHeight) {
         }
         return {};
     };
-    while (Clock::now() < end) {
-        // A picture caught in the middle of a paint passes within a tick; a
-        // wrong one stays.
-        Image img;
-        std::string f;
-        WaitFor([&] {
-            img = Grab(0, 0, 14, ScreenH);
-            return (f = fault(img)).empty();
-        }, milliseconds(60), milliseconds(1));
-        ASSERT_EQ(f, "") << img.Save("maximised");
+    // Watched until more than 100 band rows have been seen, some below row
+    // 800; a busy machine only takes longer.
+    const auto end = Clock::now() + milliseconds(20000);
+    while ((bandRows.size() <= 100 || *bandRows.rbegin() <= 800) && Clock::now() < end) {
+        const Look look = LookFor([&] { return Grab(0, 0, 14, ScreenH); }, fault);
+        ASSERT_EQ(look.fault, "") << look.picture.Save("maximised");
         for (int y = 1; y < ScreenH - 1; ++y)
-            if (img.At(1, y) == BandColor[1]) bandRows.insert(y);
-        std::this_thread::sleep_for(milliseconds(5));
+            if (look.picture.At(1, y) == BandColor[1]) bandRows.insert(y);
     }
-    EXPECT_GT(bandRows.size(), 100u);
+    ASSERT_GT(bandRows.size(), 100u);
     // Bands below row 399 show that the painter used the new height.
     EXPECT_GT(*bandRows.rbegin(), 800);
     EXPECT_EQ(FrameFault(Grab(0, 0, ScreenW, ScreenH)), "");

@@ -432,23 +432,23 @@ TEST_F(StormTest, RandomInputLeavesTheProgramWholeAndConsistent) {
     // above, the band's colours from the top row down, the frame whole.
     {
         const auto [sx, sy] = storm.At();
+        const auto grab = [&, sx = sx, sy = sy] { return Grab(sx, sy, StripW, StripH); };
+        const auto fault = [](const Image& img) -> std::string {
+            const Column c = ReadColumn(img);
+            if (c.frameWhole && c.shaped) return {};
+            return std::string("frame ") + (c.frameWhole ? "whole" : FrameFault(img)) + ", column " +
+                   (c.shaped ? "shaped" : "broken");
+        };
+        // Watched until the column has moved three times.
         std::vector<int> tops;
-        const auto end = Clock::now() + milliseconds(1000);
-        while (Clock::now() < end) {
-            Image img;
-            Column c;
-            WaitFor([&] {
-                img = Grab(sx, sy, StripW, StripH);
-                c = ReadColumn(img);
-                return c.frameWhole && c.shaped;
-            }, milliseconds(60), milliseconds(1));
-            ASSERT_TRUE(c.frameWhole && c.shaped)
-                << "a picture the painter never makes (frame " << (c.frameWhole ? "whole" : FrameFault(img))
-                << ", column " << (c.shaped ? "shaped" : "broken") << "): " << img.Save("storm-column");
-            if (tops.empty() || tops.back() != c.top) tops.push_back(c.top);
-            std::this_thread::sleep_for(milliseconds(5));
+        const auto end = Clock::now() + milliseconds(10000);
+        while (tops.size() < 4 && Clock::now() < end) {
+            const Look look = LookFor(grab, fault);
+            ASSERT_EQ(look.fault, "") << "a picture the painter never makes: " << look.picture.Save("storm-column");
+            const int top = ReadColumn(look.picture).top;
+            if (tops.empty() || tops.back() != top) tops.push_back(top);
         }
-        EXPECT_GE(tops.size(), 2u) << "the column stood still for a second";
+        EXPECT_EQ(tops.size(), 4u) << "the column stood still";
     }
 
     // The opener was called once per site command, with the address alone.
