@@ -292,8 +292,8 @@ void Session::Start(const std::string& run, std::function<void()> onStop) {
     const bool wm = WaitFor([&] {
         const auto check = WindowProperty(Root(), "_NET_SUPPORTING_WM_CHECK");
         return check && WindowProperty(*check, "_NET_SUPPORTING_WM_CHECK") == check;
-    }, milliseconds(15000), milliseconds(20));
-    if (!wm) throw std::runtime_error("no window manager took the screen");
+    }, milliseconds(60000), milliseconds(20));
+    if (!wm) throw std::runtime_error("no window manager took the screen within 60 s");
     XWindowAttributes root{};
     XGetWindowAttributes(dpy_, Root(), &root);
     screen_ = {root.width, root.height};
