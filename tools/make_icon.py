@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Draws Halora's program icon: res/Halora.ico (16 x 16) and PNGs for Linux.
+"""Draws Halora's program icon: res/Halora.ico (16 x 16), PNGs for Linux and
+the installer's wizard picture.
 
 The picture is a small copy of the strip itself: a rounded white column in a
 thin yellow frame, half filled from the bottom with the same greens that the
@@ -15,9 +16,13 @@ The same design, scaled by whole numbers, gives the PNG icons of the Linux
 package: 16, 32, 48, 64, 128 and 256 pixels square, RGBA, in the folders of
 the hicolor icon theme.
 
+The wizard's welcome and finish pages show the same strip, tall as the real
+one is, on a pale ground: a 164 x 314 BMP, 24 bits per pixel, bottom-up.
+
     make_icon.py                 write res/Halora.ico
     make_icon.py --check         exit 1 if res/Halora.ico is not what would be written
     make_icon.py --hicolor DIR   write DIR/<n>x<n>/apps/halora.png for every size
+    make_icon.py --wizard FILE   write the wizard picture to FILE
 """
 
 import argparse
@@ -44,6 +49,14 @@ HIGHLIGHT = 40              # how much the top green row is lightened, of 255
 # Rounded rectangles in pixel units: left, top, right, bottom, corner radius.
 OUTER = (3, 0, 13, 16, 3.5)
 INNER = (4, 1, 12, 15, 2.5)
+
+# The wizard picture: the strip 40 x 240 pixels in the middle, a frame of 4,
+# eight green columns of 4 pixels, filled a little over half.
+WIZARD_SIZE = (164, 314)
+WIZARD_OUTER = (62, 37, 102, 277, 10)
+WIZARD_INNER = (66, 41, 98, 273, 6)
+WIZARD_LEVEL_ROW = 140
+WIZARD_GROUND = (236, 244, 238)  # a pale green-grey, so that the white column shows
 
 
 def inside(rect, sx, sy, scale=1):
@@ -87,39 +100,67 @@ def mix(a, b, wa, total):
                  for x, y in zip(a, b))
 
 
-def content(px, py):
-    """Colour of the column's inside at pixel (px, py) of the design."""
-    if py < LEVEL_ROW:
+def content(px, py, inner=INNER, level_row=LEVEL_ROW, column_width=1):
+    """Colour of the column's inside at pixel (px, py): paper above the
+    level row, below it the greens in columns of column_width pixels."""
+    if py < level_row:
         return PAPER
-    col = min(max(px - INNER[0], 0), len(GREENS) - 1)
+    col = min(max((px - inner[0]) // column_width, 0), len(GREENS) - 1)
     green = GREENS[col]
-    if py == LEVEL_ROW:
+    if py == level_row:
         green = mix(PAPER, green, HIGHLIGHT, 255)
     return green
 
 
-def draw(size=SIZE):
-    """Rows top-down of (r, g, b, a) tuples, straight (not premultiplied) alpha,
-    of the icon size pixels square (a whole multiple of the design's size)."""
-    scale = size // SIZE
-    assert scale * SIZE == size, size
+def render(width, height, outer_rect, inner_rect, scale, colour_at):
+    """Rows top-down of (r, g, b, a) tuples, straight (not premultiplied)
+    alpha: the rounded strip of outer_rect with the content colour_at(px, py)
+    inside inner_rect, both drawn scale times their size."""
     total = SUB * SUB
     rows = []
-    for py in range(size):
+    for py in range(height):
         row = []
-        for px in range(size):
-            outer = coverage(OUTER, px, py, scale)
+        for px in range(width):
+            outer = coverage(outer_rect, px, py, scale)
             if outer == 0:
                 row.append((0, 0, 0, 0))
                 continue
-            inner = coverage(INNER, px, py, scale)
+            inner = coverage(inner_rect, px, py, scale)
             # Of the covered part, the inner share shows the content and the
             # rest is frame; the alpha is the outer coverage.
-            rgb = mix(content(px // scale, py // scale), FRAME, inner, outer)
+            rgb = mix(colour_at(px, py), FRAME, inner, outer)
             alpha = (outer * 255 + total // 2) // total
             row.append(rgb + (alpha,))
         rows.append(row)
     return rows
+
+
+def draw(size=SIZE):
+    """The icon size pixels square (a whole multiple of the design's size)."""
+    scale = size // SIZE
+    assert scale * SIZE == size, size
+    return render(size, size, OUTER, INNER, scale,
+                  lambda px, py: content(px // scale, py // scale))
+
+
+def draw_wizard():
+    """The wizard picture, on its ground: rows top-down of (r, g, b)."""
+    width, height = WIZARD_SIZE
+    column_width = (WIZARD_INNER[2] - WIZARD_INNER[0]) // len(GREENS)
+    rows = render(width, height, WIZARD_OUTER, WIZARD_INNER, 1,
+                  lambda px, py: content(px, py, WIZARD_INNER, WIZARD_LEVEL_ROW, column_width))
+    return [[mix(rgb, WIZARD_GROUND, a, 255) for *rgb, a in row] for row in rows]
+
+
+def bmp_bytes(rows):
+    """A 24-bit BMP of the rows: BGR, bottom-up, rows padded to 4 bytes."""
+    height, width = len(rows), len(rows[0])
+    pad = b'\0' * (-width * 3 % 4)
+    pixels = b''.join(bytes(v for r, g, b in row for v in (b, g, r)) + pad
+                      for row in reversed(rows))
+    info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    header = struct.pack('<2sIHHI', b'BM', 14 + len(info) + len(pixels), 0, 0, 14 + len(info))
+    return header + info + pixels
 
 
 def icon_bytes(rows):
@@ -177,10 +218,18 @@ def main():
                         help='the .ico file (default: %(default)s)')
     parser.add_argument('--hicolor', metavar='DIR',
                         help='write the PNG icons into the hicolor folders under DIR')
+    parser.add_argument('--wizard', metavar='FILE',
+                        help="write the installer wizard's picture (BMP) to FILE")
     args = parser.parse_args()
 
     if args.hicolor:
         write_hicolor(args.hicolor)
+        return 0
+    if args.wizard:
+        data = bmp_bytes(draw_wizard())
+        with open(args.wizard, 'wb') as f:
+            f.write(data)
+        print(f'wrote {args.wizard} ({len(data)} bytes)')
         return 0
 
     data = icon_bytes(draw())

@@ -8,7 +8,8 @@ set -eu
 program=$1 version=$2 dist=$3 stage=$4
 here=$(cd "$(dirname "$0")" && pwd)
 top="$here/../.."
-. "$here/../source-date.sh" "$top"
+sources=$top
+. "$here/../source-date.sh"
 umask 022
 
 rm -rf "$stage" && mkdir -p "$stage" "$dist"

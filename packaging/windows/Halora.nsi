@@ -1,10 +1,18 @@
 ; Halora's installer for Windows, built with NSIS by make-dist.sh:
-;   makensis -DVERSION=<version> -DEXE=<Halora.exe> -DICON=<Halora.ico> -DOUTFILE=<setup.exe> Halora.nsi
+;   makensis -DVERSION=<version> -DEXE=<Halora.exe> -DICON=<Halora.ico>
+;            -DWIZARD=<164 x 314 BMP> -DOUTFILE=<setup.exe> [-DSIGN=<sign.sh>] Halora.nsi
+; With SIGN, the uninstaller and the installer are signed as they are written.
 ; It installs for the current user alone, without administrator rights, into
 ; the user's own programs folder, adds a Start-menu shortcut and an entry in
 ; the user's list of installed programs. A 64-bit installer for a 64-bit
 ; program. Its texts are Russian, like the program's. /S installs and
 ; uninstalls silently.
+; A Halora started from the installation folder holds Halora.exe: before
+; replacing or removing it, both close that Halora the way its own window's
+; close does (it ends with exit code 0), after asking unless they run
+; silently. If Halora.exe still cannot be replaced or removed, they stop and
+; say so; the uninstaller keeps the entry in the list of installed programs
+; until its files are gone.
 
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -12,6 +20,8 @@ RequestExecutionLevel user
 
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
+!include "LogicLib.nsh"
+!include "WinMessages.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Halora"
 
@@ -21,6 +31,11 @@ InstallDir "$LOCALAPPDATA\Programs\Halora"
 BrandingText "Kolmeta"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
+
+!ifdef SIGN
+  !finalize '"${SIGN}" "%1"' = 0
+  !uninstfinalize '"${SIGN}" "%1"' = 0
+!endif
 
 VIProductVersion "${VERSION}"
 VIFileVersion "${VERSION}"
@@ -33,6 +48,7 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "Copyright (C) 2026 Kolmeta"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\Halora.exe"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -41,8 +57,88 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "Copyright (C) 2026 Kolmeta"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Russian"
 
+; ---------------------------------------------------------------- a running Halora
+
+!define PROCESS_QUERY_LIMITED_INFORMATION 0x1000
+!define SYNCHRONIZE 0x100000
+!define CLOSE_WAIT_MS 10000
+
+!macro HALORA_RUNNING un
+; $R0: the application window of a Halora started from $INSTDIR, 0 if there
+; is none; $R1: a handle to that Halora's process, to wait on and close.
+Function ${un}FindHalora
+  StrCpy $R0 0
+  ${Do}
+    FindWindow $R0 "TApplication" "" 0 $R0
+    ${If} $R0 P= 0
+      ${ExitDo}
+    ${EndIf}
+    System::Call 'user32::GetWindowThreadProcessId(p R0, *i .R2)'
+    IntOp $R3 ${SYNCHRONIZE} | ${PROCESS_QUERY_LIMITED_INFORMATION}
+    System::Call 'kernel32::OpenProcess(i R3, i 0, i R2) p .R1'
+    ${If} $R1 P<> 0
+      System::Call 'kernel32::QueryFullProcessImageNameW(p R1, i 0, w .R3, *i ${NSIS_MAX_STRLEN}) i .R4'
+      ${If} $R4 <> 0
+      ${AndIf} $R3 == "$INSTDIR\Halora.exe"
+        Return
+      ${EndIf}
+      System::Call 'kernel32::CloseHandle(p R1)'
+    ${EndIf}
+  ${Loop}
+FunctionEnd
+
+; Closes every Halora started from $INSTDIR after asking $0 (OK closes it,
+; Cancel stops here: $0 becomes "cancel"); a silent run closes it without
+; asking. Each gets its window's close message and is waited for.
+Function ${un}CloseHalora
+  Call ${un}FindHalora
+  ${If} $R0 P= 0
+    StrCpy $0 ""
+    Return
+  ${EndIf}
+  System::Call 'kernel32::CloseHandle(p R1)'
+  MessageBox MB_OKCANCEL|MB_ICONINFORMATION $0 /SD IDOK IDOK close
+  StrCpy $0 "cancel"
+  Return
+close:
+  StrCpy $0 ""
+  ${Do}
+    Call ${un}FindHalora
+    ${If} $R0 P= 0
+      ${ExitDo}
+    ${EndIf}
+    SendMessage $R0 ${WM_CLOSE} 0 0 /TIMEOUT=${CLOSE_WAIT_MS}
+    System::Call 'kernel32::WaitForSingleObject(p R1, i ${CLOSE_WAIT_MS}) i .R2'
+    System::Call 'kernel32::CloseHandle(p R1)'
+    ${If} $R2 <> 0
+      ${ExitDo}  ; it did not end: what holds Halora.exe is reported by the caller
+    ${EndIf}
+  ${Loop}
+FunctionEnd
+!macroend
+!insertmacro HALORA_RUNNING ""
+!insertmacro HALORA_RUNNING "un."
+
+; ---------------------------------------------------------------- sections
+
 Section
   SetShellVarContext current
+  StrCpy $0 "Halora запущена. Закрыть её и продолжить установку?"
+  Call CloseHalora
+  ${If} $0 == "cancel"
+    Abort
+  ${EndIf}
+  ; Halora.exe must be free to replace, or NSIS asks to abort, retry or ignore.
+  ${If} ${FileExists} "$INSTDIR\Halora.exe"
+    ClearErrors
+    FileOpen $1 "$INSTDIR\Halora.exe" a
+    ${If} ${Errors}
+      MessageBox MB_OK|MB_ICONSTOP "Не удалось заменить $INSTDIR\Halora.exe: файл занят. Закройте Halora и запустите установку снова." /SD IDOK
+      SetErrorLevel 2
+      Abort
+    ${EndIf}
+    FileClose $1
+  ${EndIf}
   SetOutPath "$INSTDIR"
   File "/oname=Halora.exe" "${EXE}"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
@@ -61,11 +157,27 @@ Section
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
+!macro DELETE_OR_STOP file
+  Delete "${file}"
+  ${If} ${FileExists} "${file}"
+    MessageBox MB_OK|MB_ICONSTOP "Не удалось удалить ${file}. Halora удалена не полностью: закройте то, что держит этот файл, и запустите удаление снова." /SD IDOK
+    SetErrorLevel 2
+    Abort
+  ${EndIf}
+!macroend
+
 Section "Uninstall"
   SetShellVarContext current
+  StrCpy $0 "Halora запущена. Закрыть её и продолжить удаление?"
+  Call un.CloseHalora
+  ${If} $0 == "cancel"
+    Abort
+  ${EndIf}
+  ; The entry in the list of installed programs stays until the files are
+  ; gone, so that what is left can be removed again.
+  !insertmacro DELETE_OR_STOP "$INSTDIR\Halora.exe"
+  !insertmacro DELETE_OR_STOP "$INSTDIR\Uninstall.exe"
   Delete "$SMPROGRAMS\Halora.lnk"
-  Delete "$INSTDIR\Halora.exe"
-  Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
   ; The programs folder goes too if Halora was all it held.
   RMDir "$LOCALAPPDATA\Programs"

@@ -3,9 +3,11 @@
 
     check_release.py zip          the zip holds Halora.exe alone, the built one
     check_release.py installer    install under Wine in a fresh prefix, start, uninstall
+    check_release.py running      upgrade and uninstall while the installed Halora runs
     check_release.py deb          lintian, desktop entry, metainfo, contents, start, Depends
     check_release.py hardening    Halora.exe's PE flags and manifest; the packaged program
     check_release.py reproducible a release from a clone elsewhere gives the same bytes
+    check_release.py signed       a release signed with a throwaway certificate verifies, installs, runs
 
 The installer and deb checks show a window: run them in a display of their
 own (scripts/with-display.sh). Each check prints what it found wrong and exits 1.
@@ -65,6 +67,14 @@ def version_of(path):
     return re.search(r'[-_](\d+(?:\.\d+)+)[-_]', os.path.basename(path)).group(1)
 
 
+def shows_frame(wid, pixels=1):
+    """True if the window shows at least that many pixels of the strip's
+    frame colour."""
+    code, colours = run(['sh', '-c', f'import -silent -window {wid} png:- | convert png:- -format %c histogram:info:-'])
+    m = re.search(r'^\s*(\d+):.*' + FRAME_COLOUR, colours, re.M | re.I) if code == 0 else None
+    return m is not None and int(m.group(1)) >= pixels
+
+
 def wait_for_strip(window_class, deadline_s=60):
     """Waits for a 14 x 400 window of the class to show the strip's frame.
     Returns a description of what was seen last."""
@@ -80,8 +90,7 @@ def wait_for_strip(window_class, deadline_s=60):
                 seen = line.strip()
                 continue
             wid = line.split()[0]
-            code, colours = run(['sh', '-c', f'import -silent -window {wid} png:- | convert png:- -format %c histogram:info:-'])
-            if code == 0 and FRAME_COLOUR in colours.upper():
+            if shows_frame(wid):
                 return None
             seen = f'{line.strip()} without the frame colour {FRAME_COLOUR}'
         time.sleep(0.2)
@@ -180,17 +189,40 @@ def tree(folder):
     return out
 
 
-def check_installer(_):
-    setup = artefact('Halora-*-win64-setup.exe')
-    version = version_of(setup)
-    built = read(BUILT_EXE)
+@contextlib.contextmanager
+def fresh_prefix():
+    """A new Wine prefix in a folder of its own: yields (prefix, env), or
+    (None, env) if it could not be made; ends its wineserver and removes it."""
     work = tempfile.mkdtemp(prefix='halora-installer-')
     prefix = os.path.join(work, 'prefix')
     env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG='-all',
                WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d')
     try:
         code, out = run([os.path.join(TOP, 'scripts', 'wine-prefix.sh'), prefix], env=env)
-        if not check(code == 0, f'no fresh Wine prefix: {out}'):
+        yield (prefix if check(code == 0, f'no fresh Wine prefix: {out}') else None), env
+    finally:
+        run(['wineserver', '-k'], env=env)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def install_folder(prefix):
+    """The user's home and Halora's installation folder in a prefix."""
+    users = os.path.join(prefix, 'drive_c', 'users')
+    user = next(u for u in os.listdir(users) if u != 'Public')
+    home = os.path.join(users, user)
+    return home, os.path.join(home, 'AppData', 'Local', 'Programs', 'Halora')
+
+
+def windows_path(prefix, path):
+    return 'C:\\' + os.path.relpath(path, os.path.join(prefix, 'drive_c')).replace('/', '\\')
+
+
+def check_installer(_):
+    setup = artefact('Halora-*-win64-setup.exe')
+    version = version_of(setup)
+    built = read(BUILT_EXE)
+    with fresh_prefix() as (prefix, env):
+        if prefix is None:
             return
         users = os.path.join(prefix, 'drive_c', 'users')
         files_before = tree(users)
@@ -200,13 +232,12 @@ def check_installer(_):
         run(['wineserver', '-w'], env=env)
         check(code == 0, f'silent install exited with {code}: {out}')
 
-        user = next(u for u in os.listdir(users) if u != 'Public')
-        home = os.path.join(users, user)
-        instdir = os.path.join(home, 'AppData', 'Local', 'Programs', 'Halora')
+        home, instdir = install_folder(prefix)
+        user = os.path.basename(home)
         exe = os.path.join(instdir, 'Halora.exe')
 
         def windows(path):
-            return 'C:\\' + os.path.relpath(path, os.path.join(prefix, 'drive_c')).replace('/', '\\')
+            return windows_path(prefix, path)
 
         installed = sorted(os.listdir(instdir)) if os.path.isdir(instdir) else []
         check(installed == ['Halora.exe', 'Uninstall.exe'],
@@ -262,9 +293,212 @@ def check_installer(_):
                       f'left after uninstalling, not deleted at restart: {p}')
         keys = sorted(k for k in registry_keys(os.path.join(prefix, 'user.reg')) - keys_before)
         check(not keys, f'registry keys left after uninstalling: {keys}')
-    finally:
-        run(['wineserver', '-k'], env=env)
-        shutil.rmtree(work, ignore_errors=True)
+
+
+# ---------------------------------------------------------------- running
+
+# The captions of the wizards and of their boxes: the wizard's ends with a space.
+SETUP_BOX = 'Установка Halora'
+UNINSTALL_BOX = 'Удаление Halora'
+STOPPED_AT = 30  # seconds for Halora to end or a box to show
+
+
+def top_windows(cls):
+    """(id, name) of every window of a Wine program, by its class."""
+    _, tree = run(['xwininfo', '-root', '-tree'])
+    return [(line.split()[0], m.group(1)) for line in tree.splitlines()
+            if (m := re.search(r'^\s*0x[0-9a-f]+ "(.*)": \("' + re.escape(cls) + '"', line))]
+
+
+def wait_for_window(cls, name, deadline_s=STOPPED_AT):
+    """The window of the class with exactly that name, or None at the deadline."""
+    end = time.monotonic() + deadline_s
+    while time.monotonic() < end:
+        found = [wid for wid, n in top_windows(cls) if n == name]
+        if found:
+            return found[0]
+        time.sleep(0.2)
+    return None
+
+
+def press(wid, key):
+    run(['xdotool', 'windowactivate', '--sync', wid, 'key', '--clearmodifiers', key])
+
+
+def wine_processes(name):
+    """Live processes whose program is name (as Wine names them)."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir('/proc')):
+        try:
+            with open(f'/proc/{pid}/stat') as f:
+                stat = f.read()
+        except OSError:
+            continue
+        comm, state = stat[stat.index('(') + 1:stat.rindex(')')], stat[stat.rindex(')') + 2]
+        if comm.lower() == name.lower() and state != 'Z':
+            found.append(pid)
+    return found
+
+
+def wait_until(condition, deadline_s=STOPPED_AT):
+    end = time.monotonic() + deadline_s
+    while time.monotonic() < end:
+        if condition():
+            return True
+        time.sleep(0.2)
+    return condition()
+
+
+def check_running(_):
+    """Upgrading and uninstalling while Halora, started from its installation
+    folder, runs: silently, and with the wizard answering the box."""
+    setup = artefact('Halora-*-win64-setup.exe')
+    built = read(BUILT_EXE)
+    with fresh_prefix() as (prefix, env):
+        if prefix is None:
+            return
+        def install():
+            code, out = run(['wine', setup, '/S'], env=env)
+            run(['wineserver', '-w'], env=env)
+            return check(code == 0, f'silent install exited with {code}: {out}')
+
+        if not install():
+            return
+        _, instdir = install_folder(prefix)
+        exe = os.path.join(instdir, 'Halora.exe')
+        uninstaller = windows_path(prefix, os.path.join(instdir, 'Uninstall.exe'))
+
+        def installed():
+            """Installs again unless both files are there."""
+            present = sorted(os.listdir(instdir)) if os.path.isdir(instdir) else []
+            return present == ['Halora.exe', 'Uninstall.exe'] or install()
+
+        def entry():
+            code, _ = run(['wine', 'reg', 'query', 'HKCU\\' + UNINSTALL_KEY.replace('\\\\', '\\')], env=env)
+            return code == 0
+
+        def start_halora(case):
+            p = subprocess.Popen(['wine', windows_path(prefix, exe)], env=env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            seen = wait_for_strip('halora.exe')
+            check(seen is None, f'{case}: Halora showed no strip; last seen: {seen}')
+            return p
+
+        def ended(p, case):
+            """Halora's process ended by itself with exit code 0."""
+            try:
+                code = p.wait(timeout=STOPPED_AT)
+            except subprocess.TimeoutExpired:
+                return check(False, f'{case}: Halora still runs {STOPPED_AT} s later')
+            return check(code == 0, f'{case}: Halora ended with exit code {code}, not 0')
+
+        def end_all():
+            run(['wineserver', '-k'], env=env)
+            run(['wineserver', '-w'], env=env)
+
+        def answer_box(program, caption, key, case):
+            """Waits for the wizard, goes on from its page, then answers the box."""
+            wizard = wait_for_window(program, caption + ' ')
+            if not check(wizard is not None, f'{case}: no wizard "{caption} "'):
+                return False
+            press(wizard, 'Return')
+            box = wait_for_window(program, caption)
+            if not check(box is not None, f'{case}: no box asking to close Halora'):
+                return False
+            press(box, key)
+            return True
+
+        def finish_wizard(program, caption):
+            """Closes the wizard on its last page."""
+            wizard = wait_for_window(program, caption + ' ', deadline_s=5)
+            if wizard:
+                press(wizard, 'Return')
+
+        def uninstaller_ended():
+            """Waits for the uninstaller's copy in the temporary folder to start and end."""
+            wait_until(lambda: wine_processes('un.exe'), deadline_s=5)
+            wait_until(lambda: not wine_processes('un.exe'))
+
+        # Upgrades: an older copy runs; the new installer replaces it.
+        for case, interactive in (('silent upgrade', False), ('upgrade with the wizard', True)):
+            with open(exe, 'ab') as f:
+                f.write(b'an older copy')
+            halora = start_halora(case)
+            program = os.path.basename(setup).lower()
+            installer = subprocess.Popen(['wine', setup] + ([] if interactive else ['/S']), env=env,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if not interactive or answer_box(program, SETUP_BOX, 'Return', case):
+                ended(halora, case)
+            if interactive:
+                # The finish page shows Halora's own picture, the strip: its
+                # frame has some 2000 pixels of the colour, the header's icon
+                # on the other pages a hundred.
+                finish = wait_for_window(program, SETUP_BOX + ' ')
+                check(finish is not None and wait_until(lambda: shows_frame(finish, pixels=1000)),
+                      f"{case}: the finish page shows no strip's frame colour {FRAME_COLOUR}")
+                finish_wizard(program, SETUP_BOX)  # which starts Halora again
+            try:
+                code = installer.wait(timeout=STOPPED_AT)
+            except subprocess.TimeoutExpired:
+                code = 'none: still running'
+            check(code == 0, f'{case}: the installer exited with {code}')
+            check(read(exe) == built, f'{case}: {exe} is not the new Halora.exe')
+            check(entry(), f'{case}: no uninstall entry')
+            end_all()
+
+        # Uninstalls: nothing half-removed, whatever the answer.
+        for case, args, key, goes in (('silent uninstall', ['/S'], None, True),
+                                      ('uninstall, the box answered OK', [], 'Return', True),
+                                      ('uninstall, the box answered Cancel', [], 'Escape', False)):
+            if not installed():
+                return
+            halora = start_halora(case)
+            subprocess.run(['wine', uninstaller] + args, env=env, timeout=STOPPED_AT,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if key and not answer_box('un.exe', UNINSTALL_BOX, key, case):
+                end_all()
+                continue
+            if goes:
+                ended(halora, case)
+            if key:
+                finish_wizard('un.exe', UNINSTALL_BOX)
+            uninstaller_ended()
+            left = os.listdir(instdir) if os.path.isdir(instdir) else []
+            if goes:
+                check(not left, f'{case}: left in {instdir}: {left}')
+                check(not entry(), f'{case}: the uninstall entry stays')
+            else:
+                check(halora.poll() is None, f'{case}: Halora ended though the box said Cancel')
+                check(sorted(left) == ['Halora.exe', 'Uninstall.exe'], f'{case}: {instdir} holds {left}')
+                check(entry(), f'{case}: the uninstall entry is gone')
+            end_all()
+
+        # Halora.exe held by a Halora the installers do not take for theirs:
+        # the same file started through another path (drive Z: is the
+        # machine's root). Neither may leave a half-replaced or half-removed
+        # Halora: both stop and say so.
+        case = 'Halora.exe held through another path'
+        if not installed():
+            return
+        with open(exe, 'ab') as f:
+            f.write(b'an older copy')
+        older = read(exe)
+        holder = subprocess.Popen(['wine', 'Z:' + exe.replace('/', '\\')], env=env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        seen = wait_for_strip('halora.exe')
+        check(seen is None, f'{case}: Halora showed no strip; last seen: {seen}')
+        try:
+            code, _ = run(['wine', setup, '/S'], env=env, timeout=STOPPED_AT * 2)
+        except subprocess.TimeoutExpired:
+            code = 'none: it still runs (a box?)'
+        check(code == 2, f'{case}: the installer exited with {code}, not 2 (stopped)')
+        check(read(exe) == older, f'{case}: the installer changed the Halora.exe it could not replace')
+        run(['wine', uninstaller, '/S'], env=env)
+        uninstaller_ended()
+        left = sorted(os.listdir(instdir))
+        check(left == ['Halora.exe', 'Uninstall.exe'], f'{case}: the uninstaller left {left} of {instdir}')
+        check(entry(), f'{case}: the uninstall entry is gone while {left} remain')
+        check(holder.poll() is None, f'{case}: a Halora not started from the installation folder was closed')
 
 
 # ---------------------------------------------------------------- deb
@@ -334,7 +568,11 @@ def check_deb(_):
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
-    code, out = run(['apt-get', '-s', '-o', 'Debug::NoLocking=1', 'install', os.path.abspath(deb)])
+    # --reinstall: where this version is installed already, apt-get would
+    # otherwise resolve nothing ("already the newest version"); with it, the
+    # package's dependencies are resolved either way.
+    code, out = run(['apt-get', '-s', '-o', 'Debug::NoLocking=1', 'install', '--reinstall',
+                     os.path.abspath(deb)])
     check(code == 0 and re.search(r'^Inst halora ', out, re.M) is not None,
           f'apt-get -s install does not resolve: {out[-2000:]}')
 
@@ -424,9 +662,10 @@ def check_hardening(_):
 
 # ---------------------------------------------------------------- reproducible
 
-def release_in_clone(folder):
-    """Clones the commit into folder and runs the release there; returns its
-    dist/ and its Halora.exe."""
+def release_in_clone(folder, **extra_env):
+    """Clones the commit into folder and runs the release there, with
+    extra_env added to the environment; returns its dist/, its Halora.exe
+    and what the release printed."""
     code, out = run(['git', 'clone', '--quiet', '--shared', '--no-checkout', TOP, folder])
     if code == 0:
         head = run(['git', '-C', TOP, 'rev-parse', 'HEAD'])[1].strip()
@@ -434,10 +673,11 @@ def release_in_clone(folder):
     if code != 0:
         sys.exit(f'cannot clone {TOP}: {out}')
     env = {k: v for k, v in os.environ.items() if k != 'SOURCE_DATE_EPOCH'}
+    env.update(extra_env)
     code, out = run([os.path.join(folder, 'scripts', 'release.sh')], env=env, timeout=1200)
     if code != 0:
         sys.exit(f'release in {folder} failed:\n{out[-3000:]}')
-    return os.path.join(folder, 'dist'), os.path.join(folder, 'build', 'release-mingw', 'Halora.exe')
+    return os.path.join(folder, 'dist'), os.path.join(folder, 'build', 'release-mingw', 'Halora.exe'), out
 
 
 def check_reproducible(_):
@@ -449,7 +689,7 @@ def check_reproducible(_):
             print('uncommitted changes: comparing two clones of the commit')
             first = release_in_clone(os.path.join(work, 'one'))
         else:
-            first = (DIST, BUILT_EXE)
+            first = (DIST, BUILT_EXE, '')
         started_at = time.monotonic()
         second = release_in_clone(os.path.join(work, 'two', 'deeper'))
         print(f'release in a clone: {time.monotonic() - started_at:.0f} s')
@@ -470,9 +710,79 @@ def check_reproducible(_):
         shutil.rmtree(work, ignore_errors=True)
 
 
+# ---------------------------------------------------------------- signed
+
+def check_signed(_):
+    """A release given a throwaway self-signed certificate: every Windows
+    program in it verifies against that certificate, the signed Halora.exe
+    runs under Wine and the signed installer installs."""
+    work = tempfile.mkdtemp(prefix='halora-signed-')
+    try:
+        key, cert, pkcs12 = (os.path.join(work, n) for n in ('key.pem', 'cert.pem', 'sign.p12'))
+        password = 'throwaway'
+        for args in (['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '2', '-subj', '/CN=Halora test',
+                      '-keyout', key, '-out', cert],
+                     ['pkcs12', '-export', '-inkey', key, '-in', cert, '-out', pkcs12,
+                      '-passout', 'pass:' + password]):
+            code, out = run(['openssl'] + args)
+            if not check(code == 0, f'openssl {args[0]}: {out}'):
+                return
+        dist, _, printed = release_in_clone(os.path.join(work, 'clone'), HALORA_SIGN_PKCS12=pkcs12,
+                                            HALORA_SIGN_PASSWORD=password)
+        check('unsigned' not in printed and 'signed with ' + pkcs12 in printed,
+              f'the release does not say it is signed: {printed[-500:]}')
+
+        def verified(path, what):
+            code, out = run(['osslsigncode', 'verify', '-CAfile', cert, '-in', path])
+            return check(code == 0, f'{what}: osslsigncode verify fails: {out[-1500:]}')
+
+        zipped = os.path.join(work, 'Halora.exe')
+        with zipfile.ZipFile(glob.glob(os.path.join(dist, 'Halora-*-win64.zip'))[0]) as z:
+            with open(zipped, 'wb') as f:
+                f.write(z.read('Halora.exe'))
+        verified(zipped, "the zip's Halora.exe")
+        setup = glob.glob(os.path.join(dist, 'Halora-*-win64-setup.exe'))[0]
+        verified(setup, 'the installer')
+        code, out = run(['sha256sum', '-c', 'SHA256SUMS'], cwd=dist)
+        check(code == 0, f'SHA256SUMS does not match the signed files: {out}')
+
+        # Signed again with the same certificate and key: the same bytes.
+        clone = os.path.join(work, 'clone')
+        again = os.path.join(work, 'again')
+        env = {k: v for k, v in os.environ.items() if k != 'SOURCE_DATE_EPOCH'}
+        env.update(HALORA_SIGN_PKCS12=pkcs12, HALORA_SIGN_PASSWORD=password)
+        code, out = run([os.path.join(clone, 'packaging', 'windows', 'make-dist.sh'),
+                         os.path.join(clone, 'build', 'release-mingw', 'Halora.exe'), version_of(setup),
+                         again, os.path.join(work, 'stage')], env=env)
+        if check(code == 0, f'signing again: {out}'):
+            for name in sorted(os.listdir(again)):
+                check(read(os.path.join(again, name)) == read(os.path.join(dist, name)),
+                      f'{name} signed again with the same certificate differs')
+
+        with fresh_prefix() as (prefix, env):
+            if prefix is None:
+                return
+            code, out = run(['wine', setup, '/S'], env=env)
+            run(['wineserver', '-w'], env=env)
+            check(code == 0, f'the signed installer exited with {code}: {out}')
+            _, instdir = install_folder(prefix)
+            exe = os.path.join(instdir, 'Halora.exe')
+            if not check(os.path.isfile(exe), f'the signed installer installed no {exe}'):
+                return
+            check(read(exe) == read(zipped), f"the installed Halora.exe is not the zip's signed one")
+            verified(exe, 'the installed Halora.exe')
+            verified(os.path.join(instdir, 'Uninstall.exe'), 'the uninstaller')
+            with started(['wine', exe], env=env):
+                seen = wait_for_strip('halora.exe')
+                check(seen is None, f'the signed Halora.exe showed no strip; last seen: {seen}')
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
-    parser.add_argument('check', choices=['zip', 'installer', 'deb', 'hardening', 'reproducible'])
+    parser.add_argument('check', choices=['zip', 'installer', 'running', 'deb', 'hardening', 'reproducible',
+                                            'signed'])
     args = parser.parse_args()
     globals()['check_' + args.check](args)
     if failures:
