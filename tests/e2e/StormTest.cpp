@@ -337,6 +337,9 @@ private:
             Click(cx + static_cast<int>((t.left + t.right) / 2), cy + static_cast<int>((t.top + t.bottom) / 2));
             if (!WaitFor([&] { return app_.Menus().size() == 2; }, milliseconds(5000))) return "no submenu";
         }
+        // A menu on the screen may not take input yet on a busy machine: it
+        // does once it is drawn, its picture standing still.
+        for (const auto& m : app_.Menus()) Settled(m.x, m.y, m.width, m.height);
         if (escape) {
             // Esc closes one level at a time.
             for (std::size_t open = app_.Menus().size(); open > 0; --open) {
