@@ -4,7 +4,7 @@ column matched against what the pacer paints tick by tick; and its tables."""
 
 import subprocess
 
-from measuring import (BAND_COLOUR_X6, INTERVAL_MS, PERIODS, RISING_TICKS, STRIP_LEFT, STRIP_TOP, TICKS_PER_BREATH,
+from measuring import (BAND_COLOUR_X6, NATIVE_TICK_MS, PERIODS, RISING_TICKS, STRIP_LEFT, STRIP_TOP, TICKS_PER_BREATH,
                        TIMED_PERIODS, TIMING_COLUMN, first_paint_watch, log, median, pct, table, wait_for)
 
 
@@ -57,7 +57,7 @@ def choose_period(session, period, wm_class):
 
 
 def watch_breaths(session, stripwatch, breaths, period):
-    timeout_ms = int((breaths + 2) * TICKS_PER_BREATH[period] * INTERVAL_MS * 2 + 10000)
+    timeout_ms = int((breaths + 2) * TICKS_PER_BREATH[period] * NATIVE_TICK_MS * 2 + 10000)
     r = subprocess.run([stripwatch, "column", str(STRIP_LEFT), str(STRIP_TOP), str(TIMING_COLUMN), str(breaths),
                         str(timeout_ms)], env=session.env, capture_output=True, text=True)
     events = [(int(l.split()[1]), int(l.split()[2])) for l in r.stdout.splitlines() if l.startswith("E ")]
@@ -69,7 +69,7 @@ def watch_breaths(session, stripwatch, breaths, period):
                     "mean_read_us": float(s[3])}
 
 
-def analyse(period, events, runs):
+def analyse(period, events, runs, tick_ms):
     """Splits the events into breaths and matches each against the pacer's
     picture of a breath, so that every change seen is known by its tick."""
     ticks = TICKS_PER_BREATH[period]
@@ -100,9 +100,9 @@ def analyse(period, events, runs):
         "rising_seen": seen_rising,
         "inferred_ticks": inferred,
         "length_ms": lengths, "median_length_ms": median(lengths),
-        "nominal_ms": ticks * INTERVAL_MS,
-        "ratio": median(lengths) / (ticks * INTERVAL_MS),
-        "ticks_from_length": median(lengths) / INTERVAL_MS,
+        "tick_ms": tick_ms, "nominal_ms": ticks * tick_ms,
+        "ratio": median(lengths) / (ticks * tick_ms),
+        "ticks_from_length": median(lengths) / tick_ms,
         "mean_spacing_ms": median(lengths) / ticks,
         "rising": {"n": len(rising), "median": median(rising), "p5": pct(rising, 5), "p95": pct(rising, 95),
                    "min": min(rising, default=float("nan")), "max": max(rising, default=float("nan"))},
@@ -127,7 +127,7 @@ def timing(session, stripwatch, subject, breaths):
             log(f"Breath timing of {subject.name} at period {period}: {breaths} breaths of {TICKS_PER_BREATH[period]} ticks ...")
             events, samples = watch_breaths(session, stripwatch, breaths, period)
             runs = visible_runs(model_tops(stripwatch, period))
-            res = analyse(period, events, runs)
+            res = analyse(period, events, runs, subject.tick_ms)
             res["samples"] = samples
             log(f"  median breath {res['median_length_ms']:.1f} ms, matched {res['matched']}/{res['breaths']},"
                 f" changes seen {res['changes_seen']}, inferred ticks {res['inferred_ticks']}")
@@ -149,7 +149,8 @@ def timing_report(say, goals, t, title):
                      f"{r['matched']}/{r['breaths']}",
                      ",".join(str(x) for x in sorted(set(r['inferred_ticks']))) or "-"])
     say("")
-    say(table(["period", "ticks", "breaths", "median breath ms", "ticks x 50 ms", "diff", "breath / 50 ms",
+    say(table(["period", "ticks", "breaths", "median breath ms", f"ticks x {t[0]['tick_ms']:g} ms", "diff",
+               f"breath / {t[0]['tick_ms']:g} ms",
                "mean tick ms", "rising tick ms med / p5 / p95", "pictures as the pacer's", "ticks counted"], rows))
     rows = []
     for r in t:

@@ -2,7 +2,9 @@
 """Measures Halora and prints the figures as tables: one tick of the heart
 (tick_bench.py), the footprint of the whole program under Wine beside a bare
 Win32 program and the native Linux build (footprint.py), and breath timing
-read from the screen for both builds (breath_timing.py). docs/measurements.md
+read from the screen for both builds (breath_timing.py), and the Linux build
+beside the floor, a bare xcb client doing the same visible job (floor.py).
+docs/measurements.md
 says what each figure is.
 
 Run by scripts/measure.sh, which installs and builds what is needed first
@@ -17,7 +19,13 @@ Settings (environment):
   HALORA_MEASURE_VARIANTS  0 leaves out the three variants of the bare program
                            that tell where Halora's extra CPU goes (1)
   HALORA_MEASURE_NATIVE    0 leaves out the native Linux build (1)
-  HALORA_MEASURE_SKIP      comma-separated parts to skip: bench,footprint,timing
+  HALORA_MEASURE_WINE      0 leaves out Halora.exe and everything under Wine:
+                           the Linux build alone (1)
+  HALORA_MEASURE_FLOOR_PLAIN  1: the floor ticks every 50 ms, for a Linux
+                           build that does (before its ticks came at Windows'
+                           spacing) (0)
+  HALORA_MEASURE_SKIP      comma-separated parts to skip:
+                           bench,footprint,timing,floor
 """
 
 import argparse
@@ -26,6 +34,7 @@ import json
 import os
 
 from breath_timing import timing, timing_report
+from floor import floor, floor_report
 from footprint import footprint, footprint_report, needed_libs, stripped_size
 from measuring import BARE_COLOUR, Session, Subject, table
 from tick_bench import bench_report, run_bench
@@ -47,6 +56,8 @@ def report(res, settings):
                        ("timing_native", "## 3b. Breath timing from the screen, the native Linux build")):
         if res.get(key):
             timing_report(say, goals, res[key], title)
+    if res.get("floor"):
+        floor_report(say, goals, res["floor"], settings)
     say("")
     say("## Goals")
     say(table(["goal", "measured", "met"], [[g, m, "yes" if ok else "NO"] for g, m, ok in goals]))
@@ -66,7 +77,9 @@ def main():
                 "repetitions": int(env.get("HALORA_MEASURE_REPS", 9)),
                 "variants": env.get("HALORA_MEASURE_VARIANTS", "1") != "0",
                 "starts": int(env.get("HALORA_MEASURE_STARTS", 8)),
-                "native": env.get("HALORA_MEASURE_NATIVE", "1") != "0"}
+                "native": env.get("HALORA_MEASURE_NATIVE", "1") != "0",
+                "floor_plain": env.get("HALORA_MEASURE_FLOOR_PLAIN", "0") == "1",
+                "wine": env.get("HALORA_MEASURE_WINE", "1") != "0"}
     skip = set(filter(None, env.get("HALORA_MEASURE_SKIP", "").split(",")))
     args.bench_dir, args.win_dir = os.path.abspath(args.bench_dir), os.path.abspath(args.win_dir)
     bench_bin = os.path.join(args.bench_dir, "bench", "pacer_bench")
@@ -75,6 +88,9 @@ def main():
     bare = os.path.join(args.win_dir, "bench", "Bare.exe")
     native = os.path.abspath(args.native or os.path.join(args.bench_dir, "linux", "halora"))
     subjects = {"bare": Subject("bare", bare, colour=BARE_COLOUR), "halora": Subject("halora", halora)}
+    if not settings["wine"]:
+        subjects = {}
+        skip.add("footprint")
     if settings["native"]:
         if not os.access(native, os.X_OK):
             raise SystemExit(f"no native build at {native} (HALORA_MEASURE_NATIVE=0 leaves it out)")
@@ -86,7 +102,7 @@ def main():
     if "bench" not in skip:
         res["bench"] = run_bench(bench_bin, out_dir, settings["repetitions"])
     if not {"footprint", "timing"} <= skip:
-        session = Session(out_dir)
+        session = Session(out_dir, wine=settings["wine"])
         try:
             session.start()
             if "footprint" not in skip:
@@ -97,11 +113,14 @@ def main():
                     res["sizes"]["native_unstripped"] = os.path.getsize(native)
                     res["native_needed"] = needed_libs(native)
             if "timing" not in skip:
-                res["timing"] = timing(session, stripwatch, subjects["halora"], settings["breaths"])
+                if "halora" in subjects:
+                    res["timing"] = timing(session, stripwatch, subjects["halora"], settings["breaths"])
                 if "native" in subjects:
                     res["timing_native"] = timing(session, stripwatch, subjects["native"], settings["breaths"])
         finally:
             session.stop()
+    if "floor" not in skip and settings["native"]:
+        res["floor"] = floor(native, os.path.join(args.bench_dir, "bench", "floor"), stripwatch, out_dir, settings)
     with open(os.path.join(out_dir, "results.json"), "w") as f:
         json.dump({"settings": settings, **res}, f, indent=1, default=str)
     text = report(res, settings)

@@ -27,7 +27,9 @@ TICKS_PER_BREATH = {4: 60, 5: 77, 6: 93, 7: 110, 8: 126, 9: 142, 10: 159, 12: 19
                     20: 323}
 RISING_TICKS = 27
 TIMED_PERIODS = [4, 10, 20]
-INTERVAL_MS = 50.0
+# The spacing at which each build's 50 ms timer ticks: under Wine every 50 ms;
+# the Linux build as Windows' default clock delivers it, every 62.5 ms.
+WINE_TICK_MS, NATIVE_TICK_MS = 50.0, 62.5
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
@@ -190,17 +192,20 @@ def need_env(name):
 
 
 class Session:
-    def __init__(self, out_dir):
+    def __init__(self, out_dir, wine=True):
         self.out_dir = out_dir
         self.procs = []
         self.desktop_waits = []
         self.env = dict(os.environ)
         self.display = need_env("DISPLAY")
-        self.prefix = need_env("WINEPREFIX")
+        self.prefix = need_env("WINEPREFIX") if wine else None
         self.xvfb_pid = int(need_env("HALORA_X_SERVER_PID"))
         self.wineserver = None
 
     def start(self):
+        if self.prefix is None:
+            log(f"Session: display {self.display}, X server pid {self.xvfb_pid}, no Wine")
+            return
         # The wineserver in the foreground, so that its pid is known; -p keeps
         # it between programs. One left over from wineboot or from an earlier
         # run of this prefix is waited for (and ended, if it does not go).
@@ -317,6 +322,7 @@ class Subject:
 
     def __init__(self, name, exe, args=(), colour=BAND_COLOUR_X6, native=False):
         self.name, self.exe, self.args, self.colour, self.native = name, exe, list(args), colour, native
+        self.tick_ms = NATIVE_TICK_MS if native else WINE_TICK_MS
         # The class its windows (the strip and its menus) carry.
         self.wm_class = "^halora$" if native else "halora.exe"
 

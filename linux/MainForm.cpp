@@ -25,8 +25,7 @@
 #include "core/Painter.h"
 #include "core/ScreenFit.h"
 #include "core/TickSource.h"
-
-static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the picture is shown as RGBX bytes");
+#include "linux/Pixels.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -57,21 +56,20 @@ constexpr bool FailTimerStart() { return false; }
 // The pacer's view of the strip's timer.
 class TimerTicks final : public pacer::TickSource {
 public:
-    explicit TimerTicks(QTimer& timer) : timer_(timer) {}
-    std::uint32_t Interval() const override { return static_cast<std::uint32_t>(timer_.interval()); }
-    bool Enabled() const override { return timer_.isActive(); }
+    explicit TimerTicks(halora::TTimer& timer) : timer_(timer) {}
+    std::uint32_t Interval() const override { return timer_.Interval(); }
+    bool Enabled() const override { return timer_.Enabled(); }
     void SetEnabled(bool on) override {
-        if (on == timer_.isActive()) return;
+        if (on == timer_.Enabled()) return;
         if (!on) {
-            timer_.stop();
+            timer_.SetEnabled(false);
             return;
         }
-        if (!FailTimerStart()) timer_.start();
-        if (!timer_.isActive()) throw std::runtime_error("Not enough timers available");
+        if (FailTimerStart() || !timer_.SetEnabled(true)) throw std::runtime_error("Not enough timers available");
     }
 
 private:
-    QTimer& timer_;
+    halora::TTimer& timer_;
 };
 
 // The title as the taskbar shows it; the program's name until it is set.
@@ -137,10 +135,10 @@ void TMainForm::ReadDesign() {
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
 
-    Timer1 = new QTimer(this);
-    Timer1->setTimerType(Qt::PreciseTimer);
-    Timer1->setInterval(50);
-    connect(Timer1, &QTimer::timeout, this, [this] { Guarded([this] { Timer1Timer(); }); });
+    timer1_ = std::make_unique<halora::TTimer>();
+    Timer1 = timer1_.get();
+    Timer1->SetInterval(50);
+    Timer1->OnTimer = [this] { Guarded([this] { Timer1Timer(); }); };
     TimerTicks(*Timer1).SetEnabled(true);
 
     PopupMenu1 = new QMenu(this);
@@ -237,29 +235,52 @@ void TMainForm::FormShow() {
     Begin();
 }
 
-void TMainForm::BandPaint(double Level) {
-    pacer::BandPaint(picture_, Level, Breath.Phase());
-    ShowChanges();
-}
-
 void TMainForm::PaintFrame() {
     pacer::PaintFrame(picture_);
     ShowChanges();
 }
 
-// Asks for a repaint of the rows that differ from what the screen has.
+// Shows the rows that differ from what the screen has: straight in the
+// window once the toolkit has painted it, where that can be done; else
+// through the toolkit's repaint.
 void TMainForm::ShowChanges() {
     const halora::RowSpan rows = shown_.Take(picture_.Pixels());
-    if (!rows.Empty()) update(0, rows.First, width(), rows.End - rows.First);
+    if (rows.Empty()) return;
+    QWindow* window = windowHandle();
+    if (painted_ && !directTried_ && window) {
+        directTried_ = true;
+        direct_ = halora::WindowRows::For(window);
+        if (direct_) window->installEventFilter(this);
+    }
+    if (direct_ && window->isExposed())
+        direct_->Put(picture_.Pixels(), picture_.ClientWidth(), rows);
+    else
+        update(0, rows.First, width(), rows.End - rows.First);
+}
+
+// The toolkit answers an exposure from the picture it painted last, which
+// the rows put straight to the window have outdated: it paints the strip
+// afresh instead.
+bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Expose && watched == windowHandle()) update();
+    return QWidget::eventFilter(watched, e);
 }
 
 // A repaint shows the picture: the column survives it.
 void TMainForm::FormPaint(const QRect& Area) {
-    const auto* bytes = reinterpret_cast<const uchar*>(picture_.Pixels().data());
-    const QImage image(bytes, picture_.ClientWidth(), picture_.ClientHeight(),
-                       static_cast<qsizetype>(picture_.ClientWidth()) * 4, QImage::Format_RGBX8888);
+    painted_ = true;
+    // The area's rows in the toolkit's own 32-bit RGB, which it copies as
+    // they are (other formats it converts, spreading big areas over threads).
+    const int w = picture_.ClientWidth(), h = picture_.ClientHeight();
+    const QRect rows = Area.intersected(rect());
+    xrgb_.resize(picture_.Pixels().size());
+    const auto width = static_cast<std::size_t>(w), first = static_cast<std::size_t>(rows.top()) * width;
+    halora::ToXrgb(picture_.Pixels().data() + first, static_cast<std::size_t>(rows.height()) * width,
+                   xrgb_.data() + first);
+    const QImage image(reinterpret_cast<const uchar*>(xrgb_.data()), w, h, static_cast<qsizetype>(w) * 4,
+                       QImage::Format_RGB32);
     QPainter painter(this);
-    painter.drawImage(Area, image, Area);
+    painter.drawImage(rows, image, rows);
 }
 
 void TMainForm::FormMouseDown(Qt::MouseButton Button) {

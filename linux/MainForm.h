@@ -4,15 +4,19 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <exception>
+#include <memory>
+#include <vector>
 
 #include "core/MemoryCanvas.h"
 #include "linux/ShownRows.h"
+#include "linux/Timer.h"
+#include "linux/WindowRows.h"
 
 class QAction;
 class QActionGroup;
 class QMenu;
-class QTimer;
 
 class TMainForm final : public QWidget {
 public:
@@ -23,7 +27,7 @@ public:
     // centred on the primary screen. From then on it follows the screens.
     void ShowFirst();
 
-    QTimer* Timer1;
+    halora::TTimer* Timer1;
     QMenu* PopupMenu1;
     QAction* N1;
     QMenu* miTrack;
@@ -49,7 +53,6 @@ public:
     void Begin();
     void FormShow();
     void N1Click();
-    void BandPaint(double Level);
     void miP4Click(QAction* Sender);
     void miSiteClick();
     void N4Click();
@@ -64,6 +67,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void ReadDesign();
@@ -73,8 +77,14 @@ private:
     void KeepOnScreens();
 
     QActionGroup* periods_ = nullptr;
+    std::unique_ptr<halora::TTimer> timer1_;
     pacer::MemoryCanvas picture_;
+    std::vector<std::uint32_t> xrgb_;  // the picture as the toolkit paints it
     halora::ShownRows shown_;
+    // Where a tick's rows go once the toolkit has painted the strip; null
+    // where they cannot go straight to the window.
+    std::unique_ptr<halora::WindowRows> direct_;
+    bool painted_ = false, directTried_ = false;
 };
 
 // Shows an exception in the error box, captioned with the title.

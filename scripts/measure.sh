@@ -3,27 +3,56 @@
 # (Google Benchmark), the footprint of Halora.exe under Wine beside a bare
 # Win32 program and beside the native Linux build (CPU, peak and total
 # memory, time to the first paint, size), and the length of breaths and
-# ticks read from the screen at periods 4, 10 and 20, for both builds.
+# ticks read from the screen at periods 4, 10 and 20, for both builds; and
+# the Linux build beside the floor, a bare xcb client doing the same visible
+# job, each alone on an X server of its own.
 # Sets up a fresh Debian machine and builds what it needs first, like the
 # other scripts. Takes about 25 minutes; for a quick look:
 #   HALORA_MEASURE_SECONDS=10 HALORA_MEASURE_ROUNDS=1 HALORA_MEASURE_BREATHS=2 scripts/measure.sh
+# Usage: scripts/measure.sh [--linux] [--native PATH]
+#   --linux        the Linux build alone, no Wine: its breaths timed from the
+#                  screen and the build beside the floor (about 12 minutes)
+#   --native PATH  measures that Linux program instead of this tree's (one
+#                  built from another commit, say)
 # (bench/measure.py lists every setting; docs/measurements.md says what
 # each figure is). The tables are also written to
 # build/bench/results/summary.md, the raw figures to results.json.
 set -eu
 cd "$(dirname "$0")/.."
+usage() { sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+
+linux_only=0
+native=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --linux) linux_only=1; shift ;;
+    --native) [ $# -ge 2 ] || usage; native=$(realpath "$2"); shift 2 ;;
+    *) usage ;;
+  esac
+done
 
 scripts/setup.sh libbenchmark-dev
-scripts/build.sh
+[ $linux_only = 1 ] || scripts/build.sh
 
-# The benchmark, the screen reader and the native Linux build, optimised, in
-# a build tree of their own (the native program lands at build/bench/linux/halora).
+# The benchmark, the screen reader, the floor and the native Linux build,
+# optimised, in a build tree of their own (the native program lands at
+# build/bench/linux/halora).
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DHALORA_BENCH=ON -DHALORA_LINUX=ON -DBUILD_TESTING=OFF \
   -DHALORA_WERROR=ON >/dev/null
-cmake --build build/bench -j"$(nproc)" --target pacer_bench stripwatch halora
+cmake --build build/bench -j"$(nproc)" --target pacer_bench stripwatch floor halora
+
+set -- --bench-dir build/bench --win-dir build/mingw
+[ -z "$native" ] || set -- "$@" --native "$native"
+
+# The breath timing runs on a private X server; the floor's runs start one
+# each.
+if [ $linux_only = 1 ]; then
+  HALORA_MEASURE_WINE=0 HALORA_MEASURE_SKIP="bench,${HALORA_MEASURE_SKIP:-}" exec scripts/with-display.sh --log build/bench/xserver.log \
+    python3 bench/measure.py "$@"
+fi
 
 # The programs run one at a time in the measurements' own Wine prefix, on a
 # private X server.
 exec scripts/wine-prefix.sh build/bench/wineprefix \
   scripts/with-display.sh --log build/bench/xserver.log \
-  python3 bench/measure.py --bench-dir build/bench --win-dir build/mingw
+  python3 bench/measure.py "$@"

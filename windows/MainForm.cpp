@@ -1,5 +1,7 @@
 #include "windows/MainForm.h"
 
+#include <objbase.h>
+
 #include <iterator>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "core/Cycle.h"
 #include "core/Painter.h"
 #include "core/ScreenFit.h"
+#include "windows/forms/TestHooks.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -17,34 +20,6 @@ namespace {
 pacer::Cycle Breath;
 
 std::wstring TitleFor(int period) { return forms::Widen(pacer::TitleFor(period)); }
-
-// The pacer's view of the window's timer and canvas.
-class TimerTicks final : public pacer::TickSource {
-public:
-    explicit TimerTicks(forms::TTimer& timer) : timer_(timer) {}
-    std::uint32_t Interval() const override { return timer_.Interval(); }
-    bool Enabled() const override { return timer_.Enabled(); }
-    void SetEnabled(bool on) override { timer_.SetEnabled(on); }
-
-private:
-    forms::TTimer& timer_;
-};
-
-class FormCanvas final : public pacer::Canvas {
-public:
-    explicit FormCanvas(forms::TForm& form) : form_(form), canvas_(*form.Canvas()) {}
-    void SetPenColor(pacer::Color c) override { canvas_.Pen.SetColor(c); }
-    void MoveTo(int x, int y) override { canvas_.MoveTo(x, y); }
-    void LineTo(int x, int y) override { canvas_.LineTo(x, y); }
-    void SetBrushColor(pacer::Color c) override { canvas_.Brush.SetColor(c); }
-    void FillRect(const pacer::Rect& r) override { canvas_.FillRect({r.Left, r.Top, r.Right, r.Bottom}); }
-    int ClientWidth() const override { return form_.ClientWidth(); }
-    int ClientHeight() const override { return form_.ClientHeight(); }
-
-private:
-    forms::TForm& form_;
-    forms::TCanvas& canvas_;
-};
 
 pacer::Rect ToRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
@@ -66,16 +41,11 @@ std::vector<pacer::Screen> Screens() {
 forms::TFormDesign Design() {
     forms::TFormDesign d;
     d.ClassName = L"TMainForm";
-    d.Borderless = true;
-    d.StayOnTop = true;
     d.ScreenCenter = true;
     d.Color = 0xFFFFFF;
     d.ClientHeight = 400;
     return d;
 }
-
-// Ticks between two looks at the screens: a second of 50 ms ticks.
-constexpr int ScreenCheckTicks = 20;
 
 }  // namespace
 
@@ -130,35 +100,13 @@ void TMainForm::ReadDesign() {
     miSite = item(root, forms::Widen(pacer::SiteCaption()), forms::Bind(this, &TMainForm::miSiteClick));
 }
 
-void TMainForm::Timer1Timer(TObject* /*Sender*/) {
-    // Wine on an X server that changes its size sends no message for it, so
-    // the screens are looked at once a second: under Wine each look costs
-    // about 0.7 ms, far more than the rest of a tick.
-    if (--ticksToScreenCheck_ <= 0) {
-        ticksToScreenCheck_ = ScreenCheckTicks;
-        CheckScreens();
-    }
-    TimerTicks ticks(*Timer1);
-    FormCanvas canvas(*this);
-    pacer::TickAndPaint(Breath, ticks, Period, canvas);
-}
+void TMainForm::Timer1Timer(TObject* /*Sender*/) { pacer::TickAndPaint(Breath, *Timer1, Period, *Canvas()); }
 
-void TMainForm::Begin() {
-    TimerTicks ticks(*Timer1);
-    Breath.Begin(ticks);
-}
+void TMainForm::Begin() { Breath.Begin(*Timer1); }
 
 void TMainForm::FormShow(TObject* /*Sender*/) { Begin(); }
 
-void TMainForm::BandPaint(double Level) {
-    FormCanvas canvas(*this);
-    pacer::BandPaint(canvas, Level, Breath.Phase());
-}
-
-void TMainForm::PaintFrame() {
-    FormCanvas canvas(*this);
-    pacer::PaintFrame(canvas);
-}
+void TMainForm::PaintFrame() { pacer::PaintFrame(*Canvas()); }
 
 void TMainForm::FormPaint(TObject* /*Sender*/) { PaintFrame(); }
 
@@ -192,19 +140,44 @@ void TMainForm::N4Click(TObject* /*Sender*/) {
     forms::MessageDlg(forms::Widen(pacer::AboutText), forms::mtInformation, forms::mbOK, 0);
 }
 
+// Shown and owned by the strip: a browser that is not running yet starts
+// with its window shown, and whatever the shell has to say stays with the
+// strip.
 void TMainForm::miSiteClick(TObject* /*Sender*/) {
-    ShellExecuteA(nullptr, "open", pacer::SiteAddress, nullptr, nullptr, SW_HIDE);
+    ShellExecuteA(Handle(), "open", pacer::SiteAddress, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-// The shell is loaded, from the system folder only, the first time the site
-// is opened: linked at start it would cost every run about 1 MB of memory
-// for a command most runs never use.
+namespace {
+
+// A function of a system library, loaded from the system folder only the
+// first time it is wanted; null if there is no such library or function.
+template <class Function>
+Function SystemFunction(const wchar_t* library, const char* name) {
+    const HMODULE module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    using Any = void (*)();  // the one cast a function pointer takes without a warning
+    return module ? reinterpret_cast<Function>(reinterpret_cast<Any>(GetProcAddress(module, name))) : nullptr;
+}
+
+// COM as the shell's pages ask of a caller, once for the thread: the shell
+// may hand the address to a program that it reaches through COM.
+void InitializeComOnce() {
+    using Function = HRESULT(WINAPI*)(LPVOID, DWORD);
+    [[maybe_unused]] static const HRESULT result = [] {
+        const auto initialize = SystemFunction<Function>(L"ole32.dll", "CoInitializeEx");
+        return initialize ? initialize(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE) : E_NOTIMPL;
+    }();
+}
+
+}  // namespace
+
+// The shell (and COM) are loaded the first time the site is opened: linked
+// at start they would cost every run about 1 MB of memory for a command most
+// runs never use.
 HINSTANCE TMainForm::ShellExecuteA(HWND Owner, LPCSTR Verb, LPCSTR File, LPCSTR Parameters, LPCSTR Directory,
                                    INT ShowCommand) {
     using Function = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
-    static const HMODULE shell = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    using Any = void (*)();  // the one cast a function pointer takes without a warning
-    const auto function =
-        shell ? reinterpret_cast<Function>(reinterpret_cast<Any>(GetProcAddress(shell, "ShellExecuteA"))) : nullptr;
+    InitializeComOnce();
+    static const auto function = SystemFunction<Function>(L"shell32.dll", "ShellExecuteA");
+    forms::hooks::RecordShellRequest(Owner, File, ShowCommand);
     return function ? function(Owner, Verb, File, Parameters, Directory, ShowCommand) : nullptr;
 }

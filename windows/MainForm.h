@@ -36,7 +36,6 @@ public:
     void Begin();
     void FormShow(TObject* Sender);
     void N1Click(TObject* Sender);
-    void BandPaint(double Level);
     void miP4Click(TObject* Sender);
     void miSiteClick(TObject* Sender);
     void N4Click(TObject* Sender);
@@ -50,8 +49,6 @@ private:
     void ReadDesign();
     static HINSTANCE ShellExecuteA(HWND Owner, LPCSTR Verb, LPCSTR File, LPCSTR Parameters, LPCSTR Directory,
                                    INT ShowCommand);
-
-    int ticksToScreenCheck_ = 0;  // ticks until the screens are looked at again
 };
 
 extern TMainForm* MainForm;

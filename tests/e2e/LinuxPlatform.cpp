@@ -10,7 +10,8 @@
 namespace e2e {
 
 LinuxPlatform::LinuxPlatform()
-    : Platform(Traits{Build::Linux, "linux", "Halora", "Probe", true, true, "https://kolmeta.ru", false, true}) {}
+    : Platform(Traits{Build::Linux, "linux", "Halora", "Probe", true, true, "https://kolmeta.ru", false, true,
+                      62.5}) {}
 
 namespace {
 

@@ -21,6 +21,8 @@
 //                                                      asked (_NET_WM_MOVERESIZE);
 //                                                      tests move the pointer
 //                                                      once it has been asked
+//  ticks of 50 ms      every 50 ms (Wine)              every 62.5 ms, as Windows
+//                                                      delivers a 50 ms timer
 //  session             a persistent wineserver and     nothing
 //                      Wine's desktop process
 //  reference menus     probe.exe (Win32 menus)         tests/linux/probe (Qt)
@@ -60,6 +62,7 @@ struct Traits {
     const char* openedAddress;
     bool win32Side;
     bool moveByWindowManager;
+    double tickMs;  // the spacing at which the 50 ms timer's ticks come
 };
 
 class Platform : public Traits {

@@ -192,13 +192,15 @@ TEST_F(StripTest, ColumnRisesAndFallsAsThePainterDrawsIt) {
     ASSERT_TRUE(firstSeen);
     const int ticks = lastSeen->second - firstSeen->second;
     ASSERT_GE(ticks, 2 * TicksPerBreath) << "fewer than two breaths went by in a minute";
-    // A breath at 4 s is 60 ticks of 50 ms: the time between the first
-    // sightings of ticks two breaths or more apart, per tick, is 50 ms give
-    // or take 10, 20 when late (a sighting is late by the time a grab takes).
+    // A breath at 4 s is 60 ticks, each as the system spaces them: the time
+    // between the first sightings of ticks two breaths or more apart, per
+    // tick, is that spacing, within a fifth below and 30 % above it (a
+    // sighting is late by the time a grab takes; a busy machine delays ticks).
     const double msPerTick =
         std::chrono::duration<double, std::milli>(lastSeen->first - firstSeen->first).count() / ticks;
-    EXPECT_GE(msPerTick, 40.0) << "the breath is shorter than 60 ticks of 50 ms";
-    EXPECT_LE(msPerTick, 70.0) << "the breath is longer than 60 ticks of 50 ms";
+    const double tick = Target().tickMs;
+    EXPECT_GE(msPerTick, tick * 0.8) << "the breath is shorter than 60 ticks of " << tick << " ms";
+    EXPECT_LE(msPerTick, tick * 1.3) << "the breath is longer than 60 ticks of " << tick << " ms";
     RecordProperty("ms_per_tick", std::to_string(msPerTick));
 }
 

@@ -10,7 +10,7 @@ namespace e2e {
 
 WindowsPlatform::WindowsPlatform()
     : Platform(Traits{Build::Windows, "windows", "halora.exe", "probe.exe", false, false, "https://kolmeta.ru/", true,
-                      false}) {}
+                      false, 50.0}) {}
 
 void WindowsPlatform::StartSession(const std::string& workDir) {
     buildDir_ = NeedEnv("HALORA_WIN_BUILD_DIR");

@@ -29,6 +29,16 @@
 //     top-level window of class CLASS, as the system sends display and
 //     settings changes; exits with 1 if there is no such window.
 //
+//   probe active
+//     The window that has the keyboard's attention (the foreground window):
+//       ACTIVE hwnd=0x.. class="…"    (hwnd=0x0 class="" when there is none)
+//
+//   probe menudrop 0|1
+//     Sets the side popup menus open on, as the user's settings do
+//     (SPI_SETMENUDROPALIGNMENT, saved for programs started afterwards:
+//     1 opens them to the left of the point they are asked at), and prints
+//       MENUDROP was=N now=M    (GetSystemMetrics(SM_MENUDROPALIGNMENT))
+//
 //   probe textheight FONTNAME HEIGHT
 //     In a process that sees the screen's real resolution, creates the font
 //     FONTNAME with a character height of HEIGHT pixels and prints
@@ -277,6 +287,22 @@ int TextHeight(int argc, wchar_t** argv) {
     return 0;
 }
 
+int Active() {
+    const HWND h = GetForegroundWindow();
+    Out("ACTIVE hwnd=" + Hex(reinterpret_cast<ULONG_PTR>(h)) + " class=" + Quote(h ? ClassOf(h) : std::string()) + "\n");
+    return 0;
+}
+
+int MenuDrop(int argc, wchar_t** argv) {
+    if (argc < 3) return 2;
+    const int was = GetSystemMetrics(SM_MENUDROPALIGNMENT);
+    if (!SystemParametersInfoW(SPI_SETMENUDROPALIGNMENT, static_cast<UINT>(_wtoi(argv[2])), nullptr,
+                               SPIF_UPDATEINIFILE | SPIF_SENDCHANGE))
+        return 1;
+    Out("MENUDROP was=" + std::to_string(was) + " now=" + std::to_string(GetSystemMetrics(SM_MENUDROPALIGNMENT)) + "\n");
+    return 0;
+}
+
 int Send(int argc, wchar_t** argv) {
     if (argc < 5) return 2;
     HWND target = FindWindowW(argv[2], nullptr);
@@ -295,7 +321,10 @@ int wmain(int argc, wchar_t** argv) {
     if (argc >= 2 && std::wstring(argv[1]) == L"run") return RunProgram(argc, argv);
     if (argc >= 2 && std::wstring(argv[1]) == L"textheight") return TextHeight(argc, argv);
     if (argc >= 2 && std::wstring(argv[1]) == L"send") return Send(argc, argv);
+    if (argc >= 2 && std::wstring(argv[1]) == L"active") return Active();
+    if (argc >= 2 && std::wstring(argv[1]) == L"menudrop") return MenuDrop(argc, argv);
     Out("usage: probe list | probe menu X Y CHECKED caption... / subcaption... | probe run SHOW program"
-        " | probe textheight FONTNAME HEIGHT | probe send CLASS MESSAGE WPARAM\n");
+        " | probe textheight FONTNAME HEIGHT | probe send CLASS MESSAGE WPARAM | probe active"
+        " | probe menudrop 0|1\n");
     return 2;
 }

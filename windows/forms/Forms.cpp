@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Content.h"
+#include "windows/forms/TestHooks.h"
 
 namespace forms {
 
@@ -37,6 +38,40 @@ int ShowCommandOfLauncher() {
 
 int RoundHalfUp(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
+// The form's own timer that looks at the desktop, and how often it does.
+constexpr UINT_PTR ScreensTimerId = 1;
+constexpr UINT ScreensTimerMs = 1000;
+
+RECT DesktopRect() {
+    RECT rc{};
+    GetWindowRect(GetDesktopWindow(), &rc);
+    return rc;
+}
+
+// The system gives the launcher's show command to the first ShowWindow of
+// the process, whatever window and command that call names (ShowWindow's
+// page: the parameter "is ignored the first time an application calls
+// ShowWindow, if the program that launched the application provides a
+// STARTUPINFO structure"). The program applies the launcher's command itself,
+// to the windows it is meant for, so that first call goes to a window nobody
+// can see, which is destroyed again at once: a see-through tool window of a
+// class of its own (a system class such as STATIC would load the common
+// controls, about 3 MB, into every run).
+void SpendFirstShowWindow() {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &DefWindowProcW;
+    wc.hInstance = instance;
+    wc.lpszClassName = L"HaloraSpare";
+    RegisterClassW(&wc);
+    const unique_hwnd spare(CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE,
+                                            wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance,
+                                            nullptr));
+    if (!spare) return;
+    SetLayeredWindowAttributes(spare.get(), 0, 0, LWA_ALPHA);
+    ShowWindow(spare.get(), SW_SHOWNORMAL);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- scaling
@@ -64,29 +99,22 @@ int ScaledClientHeight(const TFormDesign& design) {
 TForm::TForm(TComponent* owner, const TFormDesign& design)
     : TComponent(owner), design_(design) {
     Params p{design.ClassName};
-    p.style = WS_CLIPSIBLINGS | (design.Borderless ? WS_POPUP : WS_OVERLAPPEDWINDOW);
-    p.exStyle = design.StayOnTop ? WS_EX_TOPMOST : 0;
+    p.style = WS_CLIPSIBLINGS | WS_POPUP;
+    p.exStyle = WS_EX_TOPMOST;
     p.parent = Application ? Application->Handle() : nullptr;
-    // A DC of its own: borrowing it on every tick is then nearly free.
+    // A DC of its own, which the canvas keeps for the window's life.
     p.classStyle = CS_OWNDC;
     CreateHandle(p);
     canvas_.emplace(Handle());
     SetClientHeight(ScaledClientHeight(design));
+    desktop_ = DesktopRect();
+    SetTimer(Handle(), ScreensTimerId, ScreensTimerMs, nullptr);
 }
 
 TForm::~TForm() = default;
 
-int TForm::ClientWidth() const {
-    RECT rc{};
-    GetClientRect(Handle(), &rc);
-    return rc.right;
-}
-
-int TForm::ClientHeight() const {
-    RECT rc{};
-    GetClientRect(Handle(), &rc);
-    return rc.bottom;
-}
+int TForm::ClientWidth() const { return canvas_->ClientWidth(); }
+int TForm::ClientHeight() const { return canvas_->ClientHeight(); }
 
 void TForm::SetClientWidth(int width) { SetClientSize(width, ClientHeight()); }
 void TForm::SetClientHeight(int height) { SetClientSize(ClientWidth(), height); }
@@ -132,6 +160,7 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE: Application->Terminate(); return 0;
     case WM_DISPLAYCHANGE: ScreensChanged(); return 0;
     case WM_SETTINGCHANGE: SettingChanged(wp); return 0;
+    case WM_TIMER: TimerFired(wp); return 0;
     default: return Window::HandleMessage(msg, wp, lp);
     }
 }
@@ -144,20 +173,22 @@ void TForm::SettingChanged(WPARAM setting) {
     if (setting == SPI_SETWORKAREA) ScreensChanged();
 }
 
-void TForm::CheckScreens() {
-    const RECT now{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-                   GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-    const int count = GetSystemMetrics(SM_CMONITORS);
-    const bool same = EqualRect(&now, &screens_) && count == screenCount_;
-    const bool first = screenCount_ == 0;
-    screens_ = now;
-    screenCount_ = count;
-    if (!same && !first) ScreensChanged();
+void TForm::TimerFired(WPARAM id) {
+    if (id == ScreensTimerId) CheckScreens();
 }
 
+// One call, one request to the system: the desktop window spans the screens.
+void TForm::CheckScreens() {
+    const RECT now = DesktopRect();
+    if (EqualRect(&now, &desktop_)) return;
+    desktop_ = now;
+    ScreensChanged();
+}
+
+// The paint request's DC is the window's own, which the canvas draws on.
 void TForm::Paint() {
-    const unique_paint_dc dc = BeginPaintDC(Handle());
-    const TCanvas::PaintScope scope(*canvas_, dc.get());
+    const unique_paint_dc request = BeginPaintDC(Handle());
+    [[maybe_unused]] const hooks::PaintRequest inPaint;
     if (OnPaint) OnPaint(this);
 }
 
@@ -225,6 +256,7 @@ void TApplication::SetTitle(const std::wstring& title) {
 }
 
 void TApplication::Run() {
+    SpendFirstShowWindow();
     ShowMainForm(ShowCommandOfLauncher());
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
@@ -287,22 +319,23 @@ void TApplication::ShowException(const std::wstring& message) {
 }
 
 int TApplication::ShowMessageBox(const std::wstring& text, const std::wstring& caption, UINT flags) {
-    FreeDeviceContexts();
     const HWND form = mainForm_ ? mainForm_->Handle() : nullptr;
     const bool outermost = modalDepth_++ == 0;
-    if (form && outermost) {
-        EnableWindow(form, FALSE);
-        SetWindowPos(form, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
-    // Owned by the strip while it shows, so that the box stays above it also
-    // where the strip cannot leave the topmost layer (Wine keeps an owned
-    // window topmost while it is the only one above its owner).
+    // Owned by the form while it shows, so that the box stays above it also
+    // where the form cannot leave the topmost layer (Wine keeps an owned
+    // window topmost while it is the only one above its owner). The box
+    // disables its owner and, as modal dialogs must, enables it again before
+    // it is destroyed, so that activation comes back to it; a form that is not
+    // shown is disabled by hand.
     const HWND owner = form && IsWindowVisible(form) ? form : Handle();
+    const bool byHand = form && outermost && owner != form;
+    if (form && outermost)
+        SetWindowPos(form, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (byHand) EnableWindow(form, FALSE);
     const int result = ::MessageBoxW(owner, text.c_str(), caption.c_str(), flags);
-    if (form && outermost) {
-        EnableWindow(form, TRUE);
+    if (byHand) EnableWindow(form, TRUE);
+    if (form && outermost)
         SetWindowPos(form, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
     --modalDepth_;
     return result;
 }

@@ -30,11 +30,11 @@ using TShiftState = unsigned;
 using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 
-// What a form is made with, before any of its components.
+// What a form is made with, before any of its components. A form is a
+// pop-up without caption, frame or system menu, topmost from the moment it is
+// created.
 struct TFormDesign {
     const wchar_t* ClassName = L"TForm";
-    bool Borderless = true;       // a pop-up without caption, frame or system menu
-    bool StayOnTop = true;        // topmost from the moment it is created
     bool ScreenCenter = true;     // centred on the primary display at the first showing
     TColor Color = 0xFFFFFF;      // background of every repainted area
     int ClientHeight = 400;       // at DesignPixelsPerInch
@@ -49,6 +49,7 @@ public:
     TForm(TComponent* owner, const TFormDesign& design);
     ~TForm() override;
 
+    // The window's canvas, made with it.
     TCanvas* Canvas() { return &*canvas_; }
     int ClientWidth() const;
     int ClientHeight() const;
@@ -59,7 +60,7 @@ public:
     TNotifyEvent OnPaint;
     // The screens have changed: their resolution, their number or their
     // work area (WM_DISPLAYCHANGE, WM_SETTINGCHANGE for SPI_SETWORKAREA, or
-    // CheckScreens).
+    // the form's own look at the desktop once a second).
     TNotifyEvent OnScreensChange;
     TMouseEvent OnMouseDown;
     TPopupMenu* PopupMenu = nullptr;
@@ -67,10 +68,6 @@ public:
     // Runs OnShow, places the window (centred at the first showing) and shows it.
     void Show(int showCommand);
     void PlaceAtScreenCenter();
-    // Runs OnScreensChange if the desktop's size or its number of screens is
-    // not what it was at the last call. For systems that change the screens
-    // without a message (Wine on an X server that changes its size).
-    void CheckScreens();
 
 protected:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -83,12 +80,16 @@ private:
     void ContextPopup(LPARAM screenPoint);
     void ScreensChanged();
     void SettingChanged(WPARAM setting);
+    void TimerFired(WPARAM id);
+    // Runs OnScreensChange if the desktop window's rectangle is not what it
+    // was at the last look. For systems that change the screens without a
+    // message (Wine on an X server that changes its size).
+    void CheckScreens();
 
     TFormDesign design_;
     std::optional<TCanvas> canvas_;  // made once the window exists
     bool shown_ = false;
-    RECT screens_{};  // the desktop at the last CheckScreens
-    int screenCount_ = 0;
+    RECT desktop_{};  // the desktop window at the last look
 };
 
 // The client height of a design made at 96 pixels per inch, at the screen's
@@ -99,7 +100,6 @@ int ScaledClientHeight(const TFormDesign& design);
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
 enum TMsgDlgBtn : unsigned { mbOK = 1, mbCancel = 2 };
 using TMsgDlgButtons = unsigned;
-enum TModalResult { mrNone = 0, mrOk = IDOK, mrCancel = IDCANCEL };
 
 // Its components (the main form first) go before its own window does.
 class TApplication : private Window, public TComponent {
@@ -131,13 +131,14 @@ public:
     const std::wstring& Title() const { return title_; }
     void SetTitle(const std::wstring& title);
     HWND Handle() const { return Window::Handle(); }
-    TForm* MainForm() const { return mainForm_; }
 
     // The standard error box: stop icon, OK, the title as caption, and a full
     // stop added to a message that ends after "." in character order.
     void ShowException(const std::wstring& message);
-    // A modal message box while the program's windows are disabled and the
-    // main form is out of the topmost layer.
+    // A modal message box while the main form is disabled and out of the
+    // topmost layer. The box is owned by the form while the form shows, so
+    // that the box disables it and enables it again before it is destroyed:
+    // the form is then the active window again.
     int ShowMessageBox(const std::wstring& text, const std::wstring& caption, UINT flags);
 
 private:

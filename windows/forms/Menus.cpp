@@ -68,7 +68,10 @@ void TPopupMenu::Popup(HWND owner, int x, int y) {
     Builder builder;
     const unique_hmenu menu = builder.Build(*items_);
     SetForegroundWindow(owner);  // so that a click elsewhere closes the menu
-    const UINT flags = TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY;
+    // The side the user's settings open menus on (right-handed tablets open
+    // them to the left of the pointer).
+    const UINT side = GetSystemMetrics(SM_MENUDROPALIGNMENT) ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
+    const UINT flags = side | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY;
     const auto id = static_cast<std::size_t>(TrackPopupMenuEx(menu.get(), flags, x, y, owner, nullptr));
     PostMessageW(owner, WM_NULL, 0, 0);
     if (id >= 1 && id <= builder.byId.size()) builder.byId[id - 1]->Click();

@@ -28,7 +28,6 @@ public:
 
     void Add(TMenuItem* item);
     const std::vector<TMenuItem*>& Items() const { return items_; }
-    TMenuItem* Parent() const { return parent_; }
 
     bool IsLine() const { return Caption == L"-"; }
     void Click();
@@ -44,8 +43,9 @@ public:
     explicit TPopupMenu(TComponent* owner);
 
     TMenuItem* Items() const { return items_; }
-    // Opens the menu with its top-left corner at (x, y) on the screen and
-    // runs the OnClick of the item chosen, if any, once the menu has closed.
+    // Opens the menu with its top-left corner at (x, y) on the screen (its
+    // top-right corner where the system opens menus to the left) and runs
+    // the OnClick of the item chosen, if any, once the menu has closed.
     void Popup(HWND owner, int x, int y);
 
 private:

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cwchar>
 
 namespace forms::hooks {
@@ -31,9 +33,30 @@ bool FailTimerStart() {
     return countdown.Next();
 }
 
-bool FailWindowDC() {
+namespace {
+int paintRequests = 0;
+}
+
+PaintRequest::PaintRequest() { ++paintRequests; }
+PaintRequest::~PaintRequest() { --paintRequests; }
+
+bool FailDrawing() {
     static Countdown countdown(L"HALORA_FAIL_DC");
-    return countdown.Next();
+    return paintRequests == 0 && countdown.Next();
+}
+
+void RecordShellRequest(HWND owner, const char* file, int showCommand) {
+    wchar_t path[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"HALORA_SHELL_LOG", path, MAX_PATH) == 0) return;
+    char line[512];
+    const int n = std::snprintf(line, sizeof line, "owner=0x%llx show=%d file=%s\n",
+                                static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(owner)), showCommand, file);
+    const HANDLE log = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (log == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    if (n > 0) WriteFile(log, line, static_cast<DWORD>(std::min<std::size_t>(n, sizeof line - 1)), &written, nullptr);
+    CloseHandle(log);
 }
 
 namespace {

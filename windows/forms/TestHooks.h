@@ -1,25 +1,42 @@
 #pragma once
-// Failures that tests can inject into the layer. Only the test build
-// (HALORA_TEST_HOOKS) has them; in the shipped program every request goes
-// straight to the system and nothing is read from the environment.
+// Failures that tests can inject into the layer, and what it hands the shell.
+// Only the test build (HALORA_TEST_HOOKS) has them; in the shipped program
+// every request goes straight to the system and nothing is read from the
+// environment.
 //
 //   HALORA_FAIL_TIMER=N  the N-th start of a timer in the process fails
-//   HALORA_FAIL_DC=N     the N-th borrowing of a window's device context fails
+//   HALORA_FAIL_DC=N     the N-th drawing call outside a paint request finds
+//                        the window without a device context
+//   HALORA_SHELL_LOG=F   every request to the shell is written to the file F
+//                        (a Windows path), a line each:
+//                          owner=0x.. show=N file=...
 //
 // The test build also counts the handles the layer holds, so that a long run
 // can show that none leaks.
+
+#include <windows.h>
 
 namespace forms::hooks {
 
 #ifdef HALORA_TEST_HOOKS
 bool FailTimerStart();
-bool FailWindowDC();
+bool FailDrawing();
+// Drawing calls while one lives belong to a paint request.
+struct PaintRequest {
+    PaintRequest();
+    ~PaintRequest();
+    PaintRequest(const PaintRequest&) = delete;
+    PaintRequest& operator=(const PaintRequest&) = delete;
+};
+void RecordShellRequest(HWND owner, const char* file, int showCommand);
 // Every handle the layer holds, counted as it is taken and given back.
 void CountHandle(int delta);
 long LiveHandles();
 #else
 constexpr bool FailTimerStart() { return false; }
-constexpr bool FailWindowDC() { return false; }
+constexpr bool FailDrawing() { return false; }
+struct PaintRequest {};
+inline void RecordShellRequest(HWND, const char*, int) {}
 inline void CountHandle(int) {}
 #endif
 

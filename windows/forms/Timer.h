@@ -1,27 +1,29 @@
 #pragma once
 // A message timer with a hidden window of its own. It runs while Enabled,
 // Interval > 0 and OnTimer is bound; enabling it starts a fresh interval.
+// It is the breathing cycle's tick source as it is.
 
 #include <windows.h>
 
 #include <cstdint>
 
+#include "core/TickSource.h"
 #include "windows/forms/Classes.h"
 #include "windows/forms/Window.h"
 
 namespace forms {
 
-class TTimer : public TComponent, private Window {
+class TTimer final : public TComponent, public pacer::TickSource, private Window {
 public:
     explicit TTimer(TComponent* owner);
     ~TTimer() override;
 
-    std::uint32_t Interval() const { return interval_; }
+    std::uint32_t Interval() const override { return interval_; }
     void SetInterval(std::uint32_t ms);
-    bool Enabled() const { return enabled_; }
+    bool Enabled() const override { return enabled_; }
     // Setting the value it already has does nothing. Throws EOutOfResources
     // when no timer is left; Enabled then reads true but nothing ticks.
-    void SetEnabled(bool on);
+    void SetEnabled(bool on) override;
     void SetOnTimer(TNotifyEvent handler);
 
 private:

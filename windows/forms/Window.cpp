@@ -1,6 +1,5 @@
 #include "windows/forms/Window.h"
 
-#include "windows/forms/Canvas.h"
 #include "windows/forms/Classes.h"
 
 namespace forms {
@@ -56,8 +55,6 @@ LRESULT CALLBACK Window::WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     } catch (...) {
         HandleCurrentException();
     }
-    // A drawing surface borrowed while handling a message is given back with it.
-    FreeDeviceContexts();
     return result;
 }
 

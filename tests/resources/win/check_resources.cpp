@@ -1,4 +1,5 @@
-// check_resources: proves the icon and version resources of Halora.exe.
+// check_resources: proves the icon, version and manifest resources of
+// Halora.exe.
 //
 //   check_resources.exe <path to Halora.exe> <version>
 //
@@ -13,6 +14,7 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -413,6 +415,60 @@ void CheckVersion(HMODULE module, const Version& version) {
   if (Check(vars != nullptr, "version: no VarFileInfo")) CheckTranslation(b, *vars);
 }
 
+// ---- Manifest ---------------------------------------------------------------
+
+// The value of attribute `name` in the element text `element`, "" if none.
+std::string Attribute(const std::string& element, const std::string& name) {
+  for (std::size_t at = element.find(name + "=\""); at != std::string::npos;
+       at = element.find(name + "=\"", at + 1)) {
+    if (at > 0 && !std::isspace(static_cast<unsigned char>(element[at - 1]))) continue;
+    const std::size_t start = at + name.size() + 2;
+    const std::size_t end = element.find('"', start);
+    if (end != std::string::npos) return element.substr(start, end - start);
+  }
+  return {};
+}
+
+// The program's manifest (resource 1, language neutral) declares a
+// dependency on version 6 of the common controls, so that the system's
+// boxes draw their buttons in the current theme.
+void CheckManifest(HMODULE module) {
+  Bytes b;
+  if (!Load(module, RT_MANIFEST, MAKEINTRESOURCEW(1), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), b,
+            "manifest 1"))
+    return;
+  const std::string text(reinterpret_cast<const char*>(b.data), b.size);
+  struct Want {
+    const char* attribute;
+    const char* value;
+  };
+  static const Want want[] = {
+      {"type", "win32"},
+      {"name", "Microsoft.Windows.Common-Controls"},
+      {"version", "6.0.0.0"},
+      {"processorArchitecture", "*"},
+      {"publicKeyToken", "6595b64144ccf1df"},
+      {"language", "*"},
+  };
+  std::string found;
+  for (std::size_t at = text.find("<dependentAssembly"); at != std::string::npos;
+       at = text.find("<dependentAssembly", at + 1)) {
+    const std::size_t end = text.find("</dependentAssembly>", at);
+    const std::size_t id = text.find("<assemblyIdentity", at);
+    if (end == std::string::npos || id == std::string::npos || id > end) continue;
+    const std::string element = text.substr(id, text.find('>', id) - id);
+    if (Attribute(element, "name") != "Microsoft.Windows.Common-Controls") continue;
+    found = element;
+  }
+  if (!Check(!found.empty(), "manifest: no dependency on Microsoft.Windows.Common-Controls")) return;
+  for (const Want& w : want)
+    Check(Attribute(found, w.attribute) == w.value,
+          std::string("manifest: the common controls' ") + w.attribute + ": expected \"" + w.value +
+              "\", got \"" + Attribute(found, w.attribute) + "\"");
+  Check(text.find("<dependency>") != std::string::npos && text.find("<dependency>") < text.find("<dependentAssembly"),
+        "manifest: the common controls are not inside a <dependency>");
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -430,12 +486,13 @@ int wmain(int argc, wchar_t** argv) {
   }
   CheckIcon(module);
   CheckVersion(module, version);
+  CheckManifest(module);
   FreeLibrary(module);
 
   if (failures) {
     std::printf("%s: %d resource check(s) failed\n", Narrow(argv[1]).c_str(), failures);
     return 1;
   }
-  std::printf("%s: icon and version resources as expected\n", Narrow(argv[1]).c_str());
+  std::printf("%s: icon, version and manifest resources as expected\n", Narrow(argv[1]).c_str());
   return 0;
 }

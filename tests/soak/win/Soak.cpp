@@ -103,7 +103,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::vector<forms::TMenuItem*>& items = MainForm->miTrack->Items();
     const HANDLE self = GetCurrentProcess();
 
-    // The first tick borrows the strip's own DC, which it then keeps.
+    // The first tick, after which the layer holds what it holds for good.
     SendMessageW(timer, WM_TIMER, 1, 0);
     replay.Tick();
     const long handles0 = forms::hooks::LiveHandles();
@@ -145,7 +145,7 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("pixels differing from the in-memory canvas: %ld of 5600 at the end; "
                 "%ld of %ld pictures on the way differed\n", wrongPixels, wrongPictures, pictureChecks);
 
-    Check(handleMismatches == 0, "every tick gives back what it borrowed");
+    Check(handleMismatches == 0, "every tick gives back what it takes");
     Check(gdi1 == gdi0 && user1 == user0, "the system's GDI and USER counts are unchanged");
     Check(end.privateBytes <= warm.privateBytes + 256 * 1024, "private memory stays flat");
     Check(end.workingSet <= warm.workingSet + 256 * 1024, "resident memory stays flat");

@@ -1,0 +1,164 @@
+// Halora.exe among the other windows of the system: which window is active
+// after its boxes, what it hands the shell to open the site, and the side its
+// menu opens on.
+
+#include "tests/e2e/Fixture.h"
+#include "tests/e2e/WindowsPlatform.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace e2e {
+namespace {
+
+// The value of `key` in a probe's or a log's line of key=value pairs; values
+// in double quotes may hold spaces.
+std::string Field(const std::string& line, const std::string& key) {
+    const std::size_t at = line.find(" " + key + "=");
+    if (at == std::string::npos) return {};
+    std::size_t start = at + key.size() + 2;
+    const bool quoted = start < line.size() && line[start] == '"';
+    if (quoted) ++start;
+    const std::size_t end = line.find(quoted ? '"' : ' ', start);
+    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// What the probe prints for `args` (its first line), "" if it failed.
+std::string ProbeLine(const std::vector<std::string>& args) {
+    int code = -1;
+    const std::string out = RunCapture(Target().ProbeCommand(args, 30), milliseconds(40000), &code);
+    return code == 0 ? out.substr(0, out.find('\n')) : std::string();
+}
+
+// The class of the window that has the keyboard's attention.
+std::string ActiveClass() { return Field(ProbeLine({"active"}), "class"); }
+
+// ---- activation after a box ------------------------------------------------------
+
+struct BoxCase {
+    const char* name;
+    const char* failure;  // a failure injected into the test build, or nullptr
+    const char* caption;  // of the box
+};
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
+
+const BoxCase BoxCases[] = {
+    {"About", nullptr, "Information"},
+    {"ErrorBox", "HALORA_FAIL_DC", "4 сек."},  // the first step finds no device context
+};
+
+class ActiveAfterBoxTest : public AppTest, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(ActiveAfterBoxTest, TheStripIsTheActiveWindowAgainOnceTheBoxIsClosed) {
+    E2E_WINDOWS_ONLY("the active window is read from the Win32 side");
+    const BoxCase& c = GetParam();
+    LaunchOptions o;
+    if (c.failure) {
+        o.testhooks = true;
+        o.env[c.failure] = "1";
+    }
+    if (c.failure) {
+        app_.Launch(o);  // the box comes with the first tick, over the strip
+    } else {
+        Start(o);
+        ASSERT_TRUE(ChooseTop(app_, MenuPoint(), Layout(), ItemAbout));
+    }
+    ASSERT_TRUE(WaitFor([&] { return app_.BoxUp(c.caption); }, milliseconds(15000), milliseconds(20)))
+        << "no box captioned \"" << c.caption << "\"";
+    const auto boxes = app_.Boxes();
+    ASSERT_FALSE(boxes.empty());
+    ASSERT_TRUE(WaitFocus(boxes[0].id)) << "the box does not get the focus";
+    EXPECT_EQ(ActiveClass(), "#32770") << "the box is not the active window";
+    Key("Return");
+    ASSERT_TRUE(WaitFor([&] { return !app_.BoxUp(c.caption); }, milliseconds(5000))) << "the box did not close";
+    std::string active;
+    EXPECT_TRUE(WaitFor([&] { return (active = ActiveClass()) == "TMainForm"; }, milliseconds(5000),
+                        milliseconds(100)))
+        << "after the box the active window is of class \"" << active << "\", not the strip";
+    EXPECT_TRUE(app_.Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, ActiveAfterBoxTest, ::testing::ValuesIn(BoxCases),
+                         [](const ::testing::TestParamInfo<BoxCase>& p) { return std::string(p.param.name); });
+
+// ---- the site ---------------------------------------------------------------------
+
+class ShellTest : public AppTest {};
+
+TEST_F(ShellTest, TheSiteIsHandedToTheShellShownAndOwnedByTheStrip) {
+    E2E_WINDOWS_ONLY("what the program hands the shell is written down by Halora.exe's test build");
+    const OpenerStub opener("shell-opener");
+    const std::string log = Session::Get().WorkDir() + "/shell-requests.txt";
+    std::remove(log.c_str());
+    std::string windowsLog = "Z:" + log;
+    for (char& ch : windowsLog)
+        if (ch == '/') ch = '\\';
+    LaunchOptions o;
+    o.testhooks = true;
+    o.env["HALORA_SHELL_LOG"] = windowsLog;
+    opener.Apply(o);
+    Start(o);
+    const auto strip = FindWin(ProbeList(), "TMainForm");
+    ASSERT_TRUE(strip);
+
+    ASSERT_TRUE(ChooseTop(app_, MenuPoint(), Layout(), ItemSite));
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find('\n') != std::string::npos; }, milliseconds(15000),
+                        milliseconds(20)))
+        << "nothing was handed to the shell";
+    const std::string request = " " + ReadFile(log).substr(0, ReadFile(log).find('\n'));
+    char owner[32];
+    std::snprintf(owner, sizeof owner, "0x%llx", static_cast<unsigned long long>(strip->hwnd));
+    EXPECT_EQ(Field(request, "owner"), owner) << "not owned by the strip: " << request;
+    EXPECT_EQ(Field(request, "show"), "1") << "not shown normally (SW_SHOWNORMAL): " << request;
+    // The shell still passes the address on.
+    EXPECT_TRUE(WaitFor([&] { return !opener.Calls().empty(); }, milliseconds(15000), milliseconds(20)))
+        << "nothing was handed to xdg-open";
+    EXPECT_TRUE(app_.Running());
+}
+
+// ---- the side the menu opens on --------------------------------------------------
+
+// Sets the side menus open on for programs started from now on, and puts the
+// setting back at the end.
+class MenuSide {
+public:
+    explicit MenuSide(int right) {
+        const std::string line = ProbeLine({"menudrop", std::to_string(right)});
+        was_ = Field(" " + line, "was");
+        now_ = Field(" " + line, "now");
+    }
+    ~MenuSide() {
+        if (!was_.empty()) ProbeLine({"menudrop", was_});
+    }
+    MenuSide(const MenuSide&) = delete;
+    MenuSide& operator=(const MenuSide&) = delete;
+    const std::string& Now() const { return now_; }
+
+private:
+    std::string was_, now_;
+};
+
+class MenuSideTest : public AppTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MenuSideTest, TheMenuOpensOnTheSideTheUserSettingsSay) {
+    E2E_WINDOWS_ONLY("the side comes from the system's settings (SM_MENUDROPALIGNMENT)");
+    const bool right = GetParam() != 0;
+    const MenuSide side(GetParam());
+    ASSERT_EQ(side.Now(), std::to_string(GetParam())) << "the probe could not set the side";
+    Start();
+    Click(MenuPoint().x, MenuPoint().y, 3);
+    std::vector<XWin> menus;
+    ASSERT_TRUE(WaitFor([&] { return !(menus = app_.Menus()).empty(); }, milliseconds(5000), milliseconds(10)))
+        << "no menu opened";
+    const XWin& menu = menus.front();
+    EXPECT_EQ(right ? menu.x + menu.width : menu.x, MenuPoint().x)
+        << "the menu spans x " << menu.x << " to " << menu.x + menu.width << "; the click was at " << MenuPoint().x;
+    EXPECT_EQ(menu.y, MenuPoint().y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, MenuSideTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& p) { return p.param ? "Right" : "Left"; });
+
+}  // namespace
+}  // namespace e2e
