@@ -17,7 +17,11 @@ if [ "${record:-false}" = false ]; then
   scripts/setup.sh
   if $windows; then
     scripts/build.sh
-    set -- scripts/wine-prefix.sh "${WINEPREFIX:-$PWD/build/wineprefix-run}" wine "$PWD/build/mingw/Halora.exe"
+    # Exported, so that Wine's processes end with the virtual display's run
+    # (scripts/with-display.sh ends the wineserver before the X server).
+    WINEPREFIX=$(realpath -m "${WINEPREFIX:-$PWD/build/wineprefix-run}")
+    export WINEPREFIX
+    set -- scripts/wine-prefix.sh "$WINEPREFIX" wine "$PWD/build/mingw/Halora.exe"
     class="halora.exe"
   else
     scripts/build.sh --linux
@@ -39,29 +43,58 @@ if [ "${record:-false}" = false ]; then
 fi
 
 # --record <class> <command...>: runs the command for a while and records its
-# strip, whose windows have the X class <class>.
+# strip, whose windows have the X class <class>. What the program says goes
+# to build/record/halora.log.
 class=$1
 shift
 out="$PWD/build/record"
 rm -rf "$out" && mkdir -p "$out/frames" "$out/runtime"
 chmod 700 "$out/runtime"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$out/runtime}"
-timeout 60 "$@" &
+wine=false
+[ "$1" != scripts/wine-prefix.sh ] || wine=true
+timeout 60 "$@" >"$out/halora.log" 2>&1 &
 program=$!
-trap 'kill "$program" 2>/dev/null || true' EXIT
+# The program, and Wine's processes with it, end while the display is
+# still there: a client cut off from its X server complains on the terminal.
+stop() {
+  kill "$program" 2>/dev/null || true
+  wait "$program" 2>/dev/null || true
+  if $wine; then
+    wineserver -k 2>/dev/null || true
+    timeout 30 wineserver -w 2>/dev/null || true
+  fi
+}
+trap stop EXIT
+fail() { echo "start.sh: $1; what it said: $out/halora.log" >&2; exit 1; }
 
-# The strip is 14 x 400 at the centre of a 1920 x 1080 screen.
-geometry="14x400+953+340"
-until xwininfo -root -tree 2>/dev/null | grep -q "\"$class\").*14x400"; do sleep 0.1; done
+# The strip: a window of that class 14 pixels wide; its size and place on
+# the screen as the X server has them (the last +x+y of its line).
+strip() {
+  xwininfo -root -tree 2>/dev/null |
+    sed -n "s/.*(\"[^\"]*\" \"$class\")  *\(14x[0-9]*\)[-+][0-9]*[-+][0-9]*  *+\([0-9]*\)+\([0-9]*\)\$/\1+\2+\3/p" |
+    head -n 1
+}
+deadline=$(($(date +%s) + 120))   # Wine's first start in a new prefix takes a while
+until geometry=$(strip) && [ -n "$geometry" ]; do
+  kill -0 "$program" 2>/dev/null || fail "Halora ended before its strip appeared"
+  [ "$(date +%s)" -lt "$deadline" ] || fail "Halora's strip did not appear within 120 s"
+  sleep 0.1
+done
 i=0
 end=$(( $(date +%s%N) / 1000000 + 3300 ))   # one breath at 4 s is 60 ticks of 50 ms
 while [ $(( $(date +%s%N) / 1000000 )) -lt $end ]; do
   import -window root -crop "$geometry" +repage "$out/frames/$(printf %03d $i).png"
   i=$((i + 1))
 done
-frame() { convert "$1" -background '#30343a' -gravity center -extent 34x420 "$2"; }
+stop
+trap - EXIT
+height=${geometry#14x}
+height=${height%%+*}
+frame() { convert "$1" -background '#30343a' -gravity center -extent "34x$((height + 20))" "$2"; }
 frame "$out/frames/$(printf %03d $((i * 2 / 5))).png" "$out/halora.png"
-convert -delay $(( 330 / i )) -loop 0 "$out"/frames/*.png -background '#30343a' -gravity center -extent 34x420 "$out/halora.gif"
+convert -delay $(( 330 / i )) -loop 0 "$out"/frames/*.png -background '#30343a' -gravity center \
+  -extent "34x$((height + 20))" "$out/halora.gif"
 echo "Recorded $i frames of one breath:"
 echo "  animated: $out/halora.gif"
 echo "  still:    $out/halora.png"

@@ -21,8 +21,9 @@
 #   HALORA_X_SERVER_PID  the server's process, for those who measure it.
 # When the command ends, so do the window manager and the server, and the
 # wineserver of WINEPREFIX if that is set (Wine's helpers hold on to the
-# display). Exit status: the command's; 1 if the server or the window manager
-# did not come up within 30 s.
+# display). Exit status: the command's; 1 if the server did not come up
+# within 60 s, or the window manager did not take the screen within 120 s
+# (generous: a busy machine only takes longer) or ended before it did.
 set -eu
 usage() { sed -n '7,17p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 
@@ -58,12 +59,17 @@ trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# Polls `$@` every 50 ms for 30 s, giving up early when $server_pid is gone.
+# Polls `$2...` every 50 ms until it holds, for $1 seconds of wall time at
+# the most; gives up early when the server ($server_pid) or the process
+# $watched (if set) is gone.
+watched=""
 wait_until() {
-  i=0
+  limit=$(($(date +%s) + $1))
+  shift
   until "$@"; do
-    kill -0 "$server_pid" 2>/dev/null && [ $i -lt 600 ] || return 1
-    i=$((i + 1))
+    kill -0 "$server_pid" 2>/dev/null || return 1
+    [ -z "$watched" ] || kill -0 "$watched" 2>/dev/null || return 1
+    [ "$(date +%s)" -lt "$limit" ] || return 1
     sleep 0.05
   done
 }
@@ -84,7 +90,7 @@ while :; do
   setpriv --pdeathsig TERM "$server" ":$n" -displayfd 3 $screen "$size" -nolisten tcp \
     3>"$tmp/display" >>"$log" 2>&1 &
   server_pid=$!
-  wait_until has_number && break
+  wait_until 60 has_number && break
   kill "$server_pid" 2>/dev/null || true
   wait "$server_pid" 2>/dev/null || true
   server_pid=""
@@ -98,8 +104,24 @@ if [ "$wm" != none ]; then
   # shellcheck disable=SC2086
   setpriv --pdeathsig TERM $wm >>"$log" 2>&1 &
   wm_pid=$!
-  wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-  wait_until wm_up || { echo "with-display.sh: the window manager ($wm) did not start" >&2; exit 1; }
+  # The EWMH way: the root names a window of the window manager's, and
+  # that window names itself.
+  wm_check() { xprop "$@" -notype -f _NET_SUPPORTING_WM_CHECK 32x ' $0' _NET_SUPPORTING_WM_CHECK 2>/dev/null |
+                 sed -n 's/^_NET_SUPPORTING_WM_CHECK \(0x[0-9a-f]*\)$/\1/p'; }
+  wm_up() {
+    check=$(wm_check -root)
+    [ -n "$check" ] && [ "$(wm_check -id "$check")" = "$check" ]
+  }
+  watched=$wm_pid
+  if ! wait_until 120 wm_up; then
+    if kill -0 "$wm_pid" 2>/dev/null; then
+      echo "with-display.sh: the window manager ($wm) did not take the screen within 120 s" >&2
+    else
+      echo "with-display.sh: the window manager ($wm) ended before it took the screen (its output: $log)" >&2
+    fi
+    exit 1
+  fi
+  watched=""
 fi
 
 # In the background, so that a signal to this script ends everything at once;

@@ -28,18 +28,6 @@ void OpenerStub::Apply(LaunchOptions& o) const {
     if (e2e::Run({"unshare", "-n", "true"}, milliseconds(5000)) == 0) o.wrapper = {"unshare", "-n"};
 }
 
-namespace {
-
-// The whole of a file, or "" if there is none yet.
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-}  // namespace
-
 std::string OpenerStub::Calls() const { return ReadFile(record_); }
 
 const char* const AppClass = Target().appClass;
@@ -51,27 +39,11 @@ const char* const ProbeClass = Target().referenceClass;
 
 void App::Launch(const LaunchOptions& o) {
     Stop();
-    const auto& s = Session::Get();
     std::vector<std::string> argv = o.wrapper;
     argv.insert(argv.end(), {"timeout", std::to_string(o.timeoutSeconds)});
-    if (OnLinux()) {
-        if (o.show >= 0) throw std::invalid_argument("show commands are the Windows launcher's");
-        argv.push_back(s.BuildDir() + (o.testhooks ? "/halora-testhooks" : "/halora"));
-    } else {
-        const std::string exe = s.BuildDir() + (o.testhooks ? "/testhooks/Halora.exe" : "/Halora.exe");
-        argv.push_back("wine");
-        if (o.show >= 0) {
-            // The probe starts it as a launcher does, with this show command,
-            // and hands its exit code on.
-            std::string path = "Z:" + exe;
-            for (auto& c : path)
-                if (c == '/') c = '\\';
-            argv.insert(argv.end(), {s.Probe(), "run", std::to_string(o.show), path});
-        } else {
-            argv.push_back(exe);
-        }
-    }
-    proc_ = Process::Start(argv, o.env, s.WorkDir() + "/halora.log");
+    const auto program = Target().ProgramCommand(o.testhooks, o.show);
+    argv.insert(argv.end(), program.begin(), program.end());
+    proc_ = Process::Start(argv, o.env, Session::Get().WorkDir() + "/halora.log");
 }
 
 void App::Signal(int sig) {
@@ -220,18 +192,7 @@ std::optional<XWin> MenuAt(const std::string& cls, int x, int y, const std::opti
 std::vector<XWin> MenusOf(const std::string& cls) { return Shown(cls, WinKind::Menu); }
 
 // The picture of a window once it has stopped changing.
-std::optional<Image> Settled(const XWin& w) {
-    Image last = Grab(w.x, w.y, w.width, w.height);
-    int same = 0;
-    const bool ok = WaitFor([&] {
-        Image now = Grab(w.x, w.y, w.width, w.height);
-        same = now == last ? same + 1 : 0;
-        last = std::move(now);
-        return same >= 2;
-    }, milliseconds(3000), milliseconds(30));
-    if (!ok) return std::nullopt;
-    return last;
-}
+std::optional<Image> Settled(const XWin& w) { return e2e::Settled(w.x, w.y, w.width, w.height); }
 
 WinRect Mid(const WinRect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, 0}; }
 
@@ -267,18 +228,17 @@ bool ShootLevels(const std::string& cls, int x, int y, const MenuLayout& layout,
 
 bool CloseMenus(const std::string& cls) {
     if (MenusOf(cls).empty()) return true;
-    // An empty place of the desktop, away from the strip and the menus.
-    Click(40, 1040);
+    Click(EmptyPlace().x, EmptyPlace().y);
     return WaitFor([&] { return MenusOf(cls).empty(); }, milliseconds(5000), milliseconds(10));
 }
 
-Reference ReferenceMenu(int x, int y, int checked) {
+Reference ReferenceMenu(Point at, int checked) {
+    const int x = at.x, y = at.y;
     Reference ref;
-    const auto& s = Session::Get();
-    const std::string out = s.WorkDir() + "/reference-menu.txt";
+    const std::string out = Session::Get().WorkDir() + "/reference-menu.txt";
     std::ofstream(out, std::ios::trunc).close();
     MoveMouse(x, y);
-    std::vector<std::string> argv = s.ProbeCommand({"menu", std::to_string(x), std::to_string(y), std::to_string(checked)});
+    std::vector<std::string> argv = Target().ProbeCommand({"menu", std::to_string(x), std::to_string(y), std::to_string(checked)});
     argv.insert(argv.end(), TopCaptions.begin(), TopCaptions.end());
     argv.push_back("/");
     argv.insert(argv.end(), PeriodCaptions.begin(), PeriodCaptions.end());
@@ -321,12 +281,12 @@ Reference ReferenceMenu(int x, int y, int checked) {
 
 const MenuLayout& Layout() {
     static MenuLayout layout;
-    if (!layout.valid()) layout = ReferenceMenu(300, 200, 0).layout;
+    if (!layout.valid()) layout = ReferenceMenu(ReferencePoint, 0).layout;
     return layout;
 }
 
-std::optional<MenuShots> OpenAppMenu(App& app, int x, int y, const MenuLayout& layout) {
-    (void)app;
+std::optional<MenuShots> OpenAppMenu(App&, Point at, const MenuLayout& layout) {
+    const int x = at.x, y = at.y;
     Click(x, y, 3);
     if (!WaitFor([&] { return MenuAt(AppClass, x, y).has_value(); }, milliseconds(5000), milliseconds(10)))
         return std::nullopt;
@@ -335,7 +295,8 @@ std::optional<MenuShots> OpenAppMenu(App& app, int x, int y, const MenuLayout& l
     return shots;
 }
 
-bool ChooseTop(App&, int x, int y, const MenuLayout& layout, TopItem item) {
+bool ChooseTop(App&, Point at, const MenuLayout& layout, TopItem item) {
+    const int x = at.x, y = at.y;
     Click(x, y, 3);
     if (!WaitFor([&] { return MenuAt(AppClass, x, y).has_value(); }, milliseconds(5000), milliseconds(10)))
         return false;
@@ -344,7 +305,8 @@ bool ChooseTop(App&, int x, int y, const MenuLayout& layout, TopItem item) {
     return WaitFor([&] { return MenusOf(AppClass).empty(); }, milliseconds(5000), milliseconds(10));
 }
 
-bool ChoosePeriod(App& app, int x, int y, const MenuLayout& layout, int seconds) {
+bool ChoosePeriod(App&, Point at, const MenuLayout& layout, int seconds) {
+    const int x = at.x, y = at.y;
     Click(x, y, 3);
     if (!WaitFor([&] { return MenuAt(AppClass, x, y).has_value(); }, milliseconds(5000), milliseconds(10)))
         return false;
@@ -355,7 +317,6 @@ bool ChoosePeriod(App& app, int x, int y, const MenuLayout& layout, int seconds)
         return false;
     const WinRect m = Mid(layout.sub[static_cast<std::size_t>(PeriodIndex(seconds))]);
     Click(x + static_cast<int>(m.left), y + static_cast<int>(m.top));
-    (void)app;
     return WaitFor([&] { return MenusOf(AppClass).empty(); }, milliseconds(5000), milliseconds(10));
 }
 
@@ -363,91 +324,10 @@ bool ChoosePeriod(App& app, int x, int y, const MenuLayout& layout, int seconds)
 
 const char* const AboutText = "Программа \"Halora\"\nВсе права защищены © Kolmeta, 2026.\nАвтор: команда Kolmeta.";
 
-namespace {
-
-// The box from the Win32 side: a dialog with `caption`.
-std::optional<WinInfo> Win32Box(const std::string& caption) {
-    for (const auto& w : ProbeList())
-        if (w.cls == "#32770" && w.visible && w.text == caption) return w;
-    return std::nullopt;
-}
-
-struct ReferenceBox {
-    Image picture;
-    WinRect ok;  // relative to the box's client area
-};
-
-// The probe's box for `want`, shown once a run, its picture taken and closed.
-const ReferenceBox& BoxReference(const ExpectedBox& want) {
-    static std::map<std::string, ReferenceBox> cache;
-    const std::string key = want.icon + "\n" + want.caption + "\n" + want.text;
-    if (auto it = cache.find(key); it != cache.end()) return it->second;
-    const auto& s = Session::Get();
-    const std::string out = s.WorkDir() + "/reference-box.txt";
-    std::ofstream(out, std::ios::trunc).close();
-    // Low at the left, where neither the strip nor the program's boxes come,
-    // so that nothing covers it.
-    Process probe = Process::Start(s.ProbeCommand({"box", want.icon, want.caption, want.text, "0", "940"}), {}, out);
-    auto read = [&] { return ReadFile(out); };
-    if (!WaitFor([&] { return read().find("READY") != std::string::npos; }, milliseconds(30000), milliseconds(10)))
-        throw std::runtime_error("the reference box did not open: " + read());
-    WinRect box, ok;
-    const std::string text = read();
-    std::sscanf(text.c_str() + text.find("BOX rect="), "BOX rect=%ld,%ld,%ld,%ld", &box.left, &box.top, &box.right,
-                &box.bottom);
-    std::sscanf(text.c_str() + text.find("BUTTON rect="), "BUTTON rect=%ld,%ld,%ld,%ld", &ok.left, &ok.top,
-                &ok.right, &ok.bottom);
-    ReferenceBox ref;
-    ref.ok = {ok.left - box.left, ok.top - box.top, ok.right - box.left, ok.bottom - box.top};
-    MoveMouse(5, 5);
-    XWin w;
-    w.x = static_cast<int>(box.left), w.y = static_cast<int>(box.top);
-    w.width = static_cast<int>(box.Width()), w.height = static_cast<int>(box.Height());
-    auto picture = Settled(w);
-    Key("Escape");
-    if (!probe.Wait(milliseconds(10000))) throw std::runtime_error("the reference box did not close");
-    if (!picture) throw std::runtime_error("the reference box did not settle");
-    ref.picture = std::move(*picture);
-    return cache.emplace(key, std::move(ref)).first->second;
-}
-
-}  // namespace
-
 std::string CheckBox(const XWin& box, const ExpectedBox& want) {
     if (const std::string caption = Utf8Property(box.id, "_NET_WM_NAME"); caption != want.caption)
         return "the box is captioned \"" + caption + "\", not \"" + want.caption + "\"";
-    if (OnWindows()) {
-        const auto w = Win32Box(want.caption);
-        if (!w) return "the box \"" + want.caption + "\" is not a message box";
-        std::vector<std::string> statics, buttons;
-        for (const auto& c : w->children) {
-            if (c.cls == "Static" && !c.text.empty()) statics.push_back(c.text);
-            if (c.cls == "Button") buttons.push_back(c.text);
-        }
-        if (statics != std::vector<std::string>{want.text}) return "the box's text is not the expected one";
-        if (buttons != std::vector<std::string>{"OK"}) return "the box's buttons are not one OK";
-        return {};
-    }
-    const ReferenceBox& ref = BoxReference(want);
-    MoveMouse(5, 5);
-    const auto got = Settled(box);
-    if (!got) return "the box does not settle";
-    return Compare(*got, ref.picture, "box");
-}
-
-std::optional<std::pair<int, int>> OkButton(const XWin& box, const ExpectedBox& want) {
-    if (OnWindows()) {
-        const auto w = Win32Box(want.caption);
-        if (!w) return std::nullopt;
-        for (const auto& c : w->children)
-            if (c.cls == "Button" && c.text == "OK")
-                return std::make_pair(static_cast<int>((c.rect.left + c.rect.right) / 2),
-                                      static_cast<int>((c.rect.top + c.rect.bottom) / 2));
-        return std::nullopt;
-    }
-    const WinRect ok = BoxReference(want).ok;
-    return std::make_pair(box.x + static_cast<int>((ok.left + ok.right) / 2),
-                          box.y + static_cast<int>((ok.top + ok.bottom) / 2));
+    return Target().CheckBoxContent(box, want);
 }
 
 std::string Center(const WinRect& r) {

@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "tests/e2e/Harness.h"
+#include "tests/e2e/Platform.h"
 
 namespace e2e {
 
-constexpr int StripX = 953, StripY = 340, StripW = 14, StripH = 400;
+constexpr int StripW = 14, StripH = 400;
+// Where the strip comes up: centred on the screen.
+inline int StripX() { return (Screen().width - StripW) / 2; }
+inline int StripY() { return (Screen().height - StripH) / 2; }
 constexpr std::uint32_t FrameColor = 0x30D3D5, White = 0xFFFFFF;
 // One colour per column x = 1 .. 12 of the band, 0x00BBGGRR.
 constexpr std::uint32_t BandColor[13] = {0,        0x78B83C, 0x78B83C, 0x74B337, 0x6DAC32, 0x64A42A, 0x5C9922,
@@ -94,18 +98,15 @@ std::optional<Window> TitleWindowOf(Window strip);
 
 extern const char* const AboutText;
 
-struct ExpectedBox {
-    std::string icon;  // "information" or "critical"
-    std::string caption, text;
-};
-
 // The program's box `box` (as App::Boxes finds it) against what `want` says:
 // "" when it shows that caption, icon, text and one OK button, else what
 // differs. On Windows the texts are read from the Win32 side; on Linux the
 // picture is compared with the probe's own box.
 std::string CheckBox(const XWin& box, const ExpectedBox& want);
 // The middle of the OK button of the program's box `box` on the screen.
-std::optional<std::pair<int, int>> OkButton(const XWin& box, const ExpectedBox& want);
+inline std::optional<std::pair<int, int>> OkButton(const XWin& box, const ExpectedBox& want) {
+    return Target().OkButton(box, want);
+}
 
 // ---- the column -----------------------------------------------------------------
 
@@ -119,6 +120,17 @@ Column ReadColumn(const Image& strip);
 std::string FrameFault(const Image& strip);
 
 // ---- menus ------------------------------------------------------------------------
+
+// The places the tests click for menus, all in one place: on the strip at
+// (stripX, stripY) for its menu, where the probe opens its reference menu
+// (away from the strip), and an empty place of the desktop that closes menus.
+struct Point {
+    int x = 0, y = 0;
+};
+inline Point MenuPoint(int stripX, int stripY) { return {stripX + 7, stripY + 60}; }
+inline Point MenuPoint() { return MenuPoint(StripX(), StripY()); }
+constexpr Point ReferencePoint{300, 200};
+inline Point EmptyPlace() { return {40, Screen().height - 40}; }
 
 // Captions as the program should show them, the automatic accelerators of the
 // period items included.
@@ -142,24 +154,24 @@ struct MenuShots {
     XWin topWin, subWin;
 };
 
-// The reference: the probe's own menu with the expected captions at (x, y),
+// The reference: the probe's own menu with the expected captions at `at`,
 // period `checked` marked. Returns its layout and pictures; the menu is
 // closed again.
 struct Reference {
     MenuLayout layout;
     MenuShots shots;
 };
-Reference ReferenceMenu(int x, int y, int checked);
+Reference ReferenceMenu(Point at, int checked);
 
-// Right-clicks the strip at (x, y) and returns the program's menu pictures,
+// Right-clicks the strip at `at` and returns the program's menu pictures,
 // taken the same way as the reference. Leaves both levels open.
-std::optional<MenuShots> OpenAppMenu(App& app, int x, int y, const MenuLayout& layout);
+std::optional<MenuShots> OpenAppMenu(App& app, Point at, const MenuLayout& layout);
 // Closes open menus of `resClass` by clicking an empty place of the desktop.
 bool CloseMenus(const std::string& resClass);
 
-// Opens the program's menu at (x, y) and chooses a top-level item, or a period.
-bool ChooseTop(App& app, int x, int y, const MenuLayout& layout, TopItem item);
-bool ChoosePeriod(App& app, int x, int y, const MenuLayout& layout, int seconds);
+// Opens the program's menu at `at` and chooses a top-level item, or a period.
+bool ChooseTop(App& app, Point at, const MenuLayout& layout, TopItem item);
+bool ChoosePeriod(App& app, Point at, const MenuLayout& layout, int seconds);
 
 // The layout of the expected menu, measured once per run from the reference.
 const MenuLayout& Layout();

@@ -2,6 +2,7 @@
 
 // Fixture.h brings in GoogleTest, which must come before the X headers.
 #include "tests/e2e/Fixture.h"
+#include "tests/e2e/WindowsPlatform.h"
 
 #include <X11/Xlib.h>
 #include <sys/stat.h>
@@ -15,7 +16,6 @@
 namespace e2e {
 namespace {
 
-constexpr int MenuX = StripX + 7, MenuY = StripY + 60;
 constexpr std::uint32_t WS_EX_TOPMOST = 0x8;
 
 const ExpectedBox About{"information", "Information", AboutText};
@@ -34,7 +34,7 @@ class AboutTest : public CommandsTest, public ::testing::WithParamInterface<Clos
 protected:
     // Whether the strip takes the mouse: a right click on it opens the menu.
     bool StripTakesInput() {
-        Click(StripX + 7, StripY + 30, 3);
+        Click(MenuPoint().x, MenuPoint().y, 3);
         const bool menu = WaitFor([&] { return !app_.Menus().empty(); }, milliseconds(1000), milliseconds(10));
         CloseMenus(AppClass);
         return menu;
@@ -43,7 +43,7 @@ protected:
 
 TEST_P(AboutTest, ShowsTheAboutBoxAboveTheStripWhichTakesNoInputWhileOpen) {
     Start();
-    ASSERT_TRUE(ChooseTop(app_, MenuX, MenuY, Layout(), ItemAbout));
+    ASSERT_TRUE(ChooseTop(app_, MenuPoint(), Layout(), ItemAbout));
     ASSERT_TRUE(WaitFor([&] { return app_.BoxUp("Information"); }, milliseconds(5000)))
         << "no box captioned \"Information\"";
     const auto boxes = app_.Boxes();
@@ -63,11 +63,11 @@ TEST_P(AboutTest, ShowsTheAboutBoxAboveTheStripWhichTakesNoInputWhileOpen) {
     }
     const auto frame = Describe(TopAncestor(boxes[0].id));
     ASSERT_TRUE(frame);
-    const int from = std::max(frame->y, StripY) + 2, to = std::min(frame->y + frame->height, StripY + StripH) - 2;
+    const int from = std::max(frame->y, StripY()) + 2, to = std::min(frame->y + frame->height, StripY() + StripH) - 2;
     ASSERT_LT(from, to) << "the box does not meet the strip";
-    const Image where = Grab(StripX, from, StripW, to - from);
+    const Image where = Grab(StripX(), from, StripW, to - from);
     for (int y = 0; y < where.height; ++y)
-        ASSERT_NE(where.At(0, y), FrameColor) << "the strip shows over the About box at row " << from + y - StripY
+        ASSERT_NE(where.At(0, y), FrameColor) << "the strip shows over the About box at row " << from + y - StripY()
                                               << ": " << where.Save("about-under-strip");
     // The column goes on behind the box.
     const int top = ReadColumn(app_.GrabStrip()).top;
@@ -112,7 +112,7 @@ TEST_F(CommandsTest, SiteCommandHandsTheAddressToTheShell) {
     LaunchOptions o;
     opener.Apply(o);
     Start(o);
-    ASSERT_TRUE(ChooseTop(app_, MenuX, MenuY, Layout(), ItemSite));
+    ASSERT_TRUE(ChooseTop(app_, MenuPoint(), Layout(), ItemSite));
     EXPECT_TRUE(WaitFor([&] { return !opener.Calls().empty(); }, milliseconds(15000), milliseconds(20)))
         << "nothing was handed to xdg-open";
     // One argument, the address (with the root path that Wine's shell adds).
@@ -123,7 +123,7 @@ TEST_F(CommandsTest, SiteCommandHandsTheAddressToTheShell) {
 
 TEST_F(CommandsTest, CloseCommandEndsTheProgramWithCodeZero) {
     Start();
-    ASSERT_TRUE(ChooseTop(app_, MenuX, MenuY, Layout(), ItemClose));
+    ASSERT_TRUE(ChooseTop(app_, MenuPoint(), Layout(), ItemClose));
     const auto code = app_.WaitExit(milliseconds(10000));
     ASSERT_TRUE(code) << "still running after the close command";
     EXPECT_EQ(*code, 0);

@@ -10,7 +10,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <fstream>
@@ -27,26 +26,13 @@ LaunchOptions InSession(LaunchOptions o = {}) {
     return o;
 }
 
-std::vector<Window> Stacking() {
-    Atom type;
-    int format;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::vector<Window> out;
-    if (XGetWindowProperty(Dpy(), Session::Get().Root(), XInternAtom(Dpy(), "_NET_CLIENT_LIST_STACKING", False), 0,
-                           4096, False, XA_WINDOW, &type, &format, &n, &after, &data) == Success && data) {
-        const auto* v = reinterpret_cast<const Window*>(data);
-        out.assign(v, v + n);
-        XFree(data);
-    }
-    return out;
-}
+std::vector<Window> Stacking() { return ListProperty(Session::Get().Root(), "_NET_CLIENT_LIST_STACKING", XA_WINDOW); }
 
 // An ordinary window of another program, over the place of the strip.
 class OtherWindow {
 public:
     OtherWindow() {
-        id_ = XCreateSimpleWindow(Dpy(), Session::Get().Root(), StripX - 200, StripY, 400, 400, 0, 0, 0x808080);
+        id_ = XCreateSimpleWindow(Dpy(), Session::Get().Root(), StripX() - 200, StripY(), 400, 400, 0, 0, 0x808080);
         XClassHint hint{const_cast<char*>("other"), const_cast<char*>("Other")};
         XSetClassHint(Dpy(), id_, &hint);
         XMapWindow(Dpy(), id_);
@@ -81,8 +67,8 @@ TEST_F(MutterTest, CentredAndAboveAWindowActivatedAfterIt) {
     app_.Launch(InSession());
     const auto strip = WaitStripWindow(app_);
     ASSERT_TRUE(strip) << "no 14 x 400 strip on mutter's XWayland";
-    EXPECT_EQ(strip->x, StripX);
-    EXPECT_EQ(strip->y, StripY);
+    EXPECT_EQ(strip->x, StripX());
+    EXPECT_EQ(strip->y, StripY());
     EXPECT_TRUE(WaitFor([&] { return HasAtom(strip->id, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"); },
                         milliseconds(5000)))
         << "the strip does not ask to stay on top";
@@ -108,7 +94,8 @@ TEST_F(MutterTest, TheMenuChangesThePeriodAndTheTitleAndClosesWithCodeZero) {
     const auto strip = WaitStripWindow(app_);
     ASSERT_TRUE(strip);
     auto openMenu = [&] {
-        Click(strip->x + 7, strip->y + 60, 3);
+        const Point at = MenuPoint(strip->x, strip->y);
+        Click(at.x, at.y, 3);
         return WaitFor([&] { return !app_.Menus().empty(); }, milliseconds(5000), milliseconds(10));
     };
     ASSERT_TRUE(openMenu()) << "no menu";
@@ -143,47 +130,32 @@ public:
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
-    void Move(int x, int y) {
-        XTestFakeMotionEvent(dpy_, -1, x, y, CurrentTime);
-        XSync(dpy_, False);
-    }
-    void Button(unsigned button, bool down) {
-        XTestFakeButtonEvent(dpy_, button, down ? True : False, CurrentTime);
-        XSync(dpy_, False);
-    }
-    void Click(int x, int y, unsigned button) {
-        Move(x, y);
-        Button(button, true);
-        Button(button, false);
-    }
+    Display* Dpy() const { return dpy_; }
     // Brings the pointer into weston's output from below it. weston now and
     // then stops following a pointer that has never left its output (its
     // clicks then land where the pointer was); coming in anew sets it right.
     void Enter(int x, int y) {
-        Move(x, 1150);
-        Move(x, y);
+        MoveMouse(dpy_, x, Screen().height + 70);
+        MoveMouse(dpy_, x, y);
     }
-    // Right-clicks at (x, y) until `open` holds: up to three clicks, each
+    // Right-clicks at `at` until `open` holds: up to three clicks, each
     // given 3 s.
-    bool OpenMenu(int x, int y, const std::function<bool()>& open) {
+    bool OpenMenu(Point at, const std::function<bool()>& open) {
         for (int attempt = 0; attempt < 3; ++attempt) {
-            Enter(x - 1, y);
-            Click(x, y, 3);
+            Enter(at.x - 1, at.y);
+            Click(dpy_, at.x, at.y, 3);
             if (WaitFor(open, milliseconds(3000), milliseconds(10))) return true;
         }
         return false;
     }
-    void Key(const char* name) {
-        const KeyCode code = XKeysymToKeycode(dpy_, XStringToKeysym(name));
-        XTestFakeKeyEvent(dpy_, code, True, CurrentTime);
-        XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
-        XSync(dpy_, False);
-    }
+    void Key(const char* name) { e2e::Key(dpy_, name); }
     Image Grab(int x, int y, int w, int h) { return e2e::Grab(dpy_, x, y, w, h); }
+    // weston's output, as wide and high as its XWayland's screen.
+    Image Output() { return Grab(0, 0, Screen().width, Screen().height); }
 
     // The strip on weston's screen: the top-left corner of a 14 x 400 frame.
     std::optional<std::pair<int, int>> FindStrip() {
-        const Image s = Grab(0, 0, 1920, 1080);
+        const Image s = Output();
         for (int y = 0; y + StripH <= s.height; ++y)
             for (int x = 0; x + StripW <= s.width; ++x)
                 if (s.At(x, y) == FrameColor && s.At(x + StripW - 1, y) == FrameColor &&
@@ -209,15 +181,15 @@ protected:
         host_.reset();
     }
 
-    // Opens the menu with the host's right button at (x, y) and closes the
+    // Opens the menu with the host's right button at `at` and closes the
     // program with its "&Закрыть тренажёр".
-    void CloseFromTheMenu(int x, int y, const std::function<bool()>& menuOpen) {
-        ASSERT_TRUE(host_->OpenMenu(x, y, menuOpen)) << "no menu";
+    void CloseFromTheMenu(Point at, const std::function<bool()>& menuOpen) {
+        ASSERT_TRUE(host_->OpenMenu(at, menuOpen)) << "no menu";
         host_->Key("Down");
         host_->Key("Down");
         host_->Key("Return");
         const auto code = app_.WaitExit(milliseconds(5000));
-        ASSERT_TRUE(code) << "still running after the menu's close: " << host_->Grab(0, 0, 1920, 1080).Save("weston");
+        ASSERT_TRUE(code) << "still running after the menu's close: " << host_->Output().Save("weston");
         EXPECT_EQ(*code, 0);
     }
 
@@ -250,10 +222,10 @@ TEST_F(WestonTest, WithoutDisplayNativelyOnWaylandSaysSoAndItsMenuWorks) {
 
     // The menu opens with its corner at the pointer; the pointer's own
     // picture stays clear of the place looked at.
-    const int x = at->first + 7, y = at->second + 60;
-    host_->Enter(x - 1, y);
-    const Image quiet = host_->Grab(x + 40, y + 30, 60, 30);
-    CloseFromTheMenu(x, y, [&] { return host_->Grab(x + 40, y + 30, 60, 30) != quiet; });
+    const Point menu = MenuPoint(at->first, at->second);
+    host_->Enter(menu.x - 1, menu.y);
+    const Image quiet = host_->Grab(menu.x + 40, menu.y + 30, 60, 30);
+    CloseFromTheMenu(menu, [&] { return host_->Grab(menu.x + 40, menu.y + 30, 60, 30) != quiet; });
 }
 
 TEST_F(WestonTest, ThroughXWaylandCentredWithMenuDragAndClose) {
@@ -262,13 +234,13 @@ TEST_F(WestonTest, ThroughXWaylandCentredWithMenuDragAndClose) {
     // weston keeps the places of X windows to itself (XWayland has them at
     // the corner of their frames): where the strip is shows on the screen.
     std::optional<std::pair<int, int>> at;
-    ASSERT_TRUE(WaitFor([&] { return (at = host_->FindStrip()) == std::make_pair(StripX, StripY); },
+    ASSERT_TRUE(WaitFor([&] { return (at = host_->FindStrip()) == std::make_pair(StripX(), StripY()); },
                         milliseconds(5000)))
         << "the strip is not in the middle of weston's screen: "
         << (at ? std::to_string(at->first) + ", " + std::to_string(at->second) : std::string("nowhere"));
 
     // The menu, worked through weston's pointer and keyboard.
-    ASSERT_TRUE(host_->OpenMenu(StripX + 7, StripY + 60, [&] { return !app_.Menus().empty(); })) << "no menu";
+    ASSERT_TRUE(host_->OpenMenu(MenuPoint(), [&] { return !app_.Menus().empty(); })) << "no menu";
     host_->Key("Down");
     host_->Key("Right");
     ASSERT_TRUE(WaitFor([&] { return app_.Menus().size() == 2; }, milliseconds(5000), milliseconds(10)))
@@ -280,18 +252,18 @@ TEST_F(WestonTest, ThroughXWaylandCentredWithMenuDragAndClose) {
     // A left drag hands the move to weston, which follows its pointer.
     {
         MoveRequestWatch asked;
-        host_->Enter(StripX + 7, StripY + 200);
-        host_->Button(1, true);
+        host_->Enter(StripX() + 7, StripY() + 200);
+        Button(host_->Dpy(), 1, true);
         ASSERT_TRUE(asked.Wait(milliseconds(5000))) << "the strip did not hand the drag to weston";
     }
-    for (int step = 1; step <= 10; ++step) host_->Move(StripX + 7 - 30 * step, StripY + 200 - 10 * step);
-    host_->Button(1, false);
-    EXPECT_TRUE(WaitFor([&] { return (at = host_->FindStrip()) == std::make_pair(StripX - 300, StripY - 100); },
+    for (int step = 1; step <= 10; ++step) MoveMouse(host_->Dpy(), StripX() + 7 - 30 * step, StripY() + 200 - 10 * step);
+    Button(host_->Dpy(), 1, false);
+    EXPECT_TRUE(WaitFor([&] { return (at = host_->FindStrip()) == std::make_pair(StripX() - 300, StripY() - 100); },
                         milliseconds(5000)))
         << "after the drag the strip is at "
         << (at ? std::to_string(at->first) + ", " + std::to_string(at->second) : std::string("nowhere"));
 
-    CloseFromTheMenu(StripX - 300 + 7, StripY - 100 + 60, [&] { return !app_.Menus().empty(); });
+    CloseFromTheMenu(MenuPoint(StripX() - 300, StripY() - 100), [&] { return !app_.Menus().empty(); });
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 namespace e2e {
 namespace {
 
-constexpr int ScreenW = 1920, ScreenH = 1080;
 const char* const FontName = "MS Sans Serif";
 constexpr int DesignFontHeight = 11, DesignTextHeight = 13, DesignPpi = 96;
 
@@ -64,9 +63,8 @@ struct TextHeight {
 // program that sees the screen's real resolution measures it.
 TextHeight MeasureText(const std::string& font, int height) {
     int code = -1;
-    const std::string out = RunCapture(
-        {"timeout", "30", "wine", Session::Get().Probe(), "textheight", font, std::to_string(height)},
-        milliseconds(40000), &code);
+    const std::string out =
+        RunCapture(Target().ProbeCommand({"textheight", font, std::to_string(height)}, 30), milliseconds(40000), &code);
     TextHeight t;
     const auto at = out.find("TEXTHEIGHT ");
     if (code == 0 && at != std::string::npos)
@@ -128,8 +126,8 @@ TEST_P(DpiTest, StripHeightFollowsTheFontAtTheScreenResolution) {
     }, milliseconds(20000), milliseconds(10))) << "the strip did not come up with its frame";
     EXPECT_EQ(strip->width, StripW);
     ASSERT_EQ(strip->height, h);
-    EXPECT_EQ(strip->x, (ScreenW - StripW) / 2);
-    EXPECT_EQ(strip->y, (ScreenH - h) / 2);
+    EXPECT_EQ(strip->x, (Screen().width - StripW) / 2);
+    EXPECT_EQ(strip->y, (Screen().height - h) / 2);
     const auto grab = [&] { return Grab(strip->x, strip->y, StripW, h); };
 
     // The first tick of a breath paints its band at the row of 50/13
@@ -140,18 +138,18 @@ TEST_P(DpiTest, StripHeightFollowsTheFontAtTheScreenResolution) {
     EXPECT_TRUE(WaitFor([&] {
         img = grab();
         return (fault = FirstTickFault(img, first)).empty();
-    }, milliseconds(8000), milliseconds(1)))
+    }, milliseconds(20000), milliseconds(1)))
         << "no picture of a breath's first tick with its band at row " << first << "; the last one: " << fault << " "
         << img.Save("dpi-" + std::to_string(ppi) + "-first-tick");
 
     // The rise reaches the top of the new height, with the frame whole all
-    // along (a picture caught mid-paint gets one tick to settle).
+    // along (a broken frame fails only when it lasts).
     bool full = false;
-    const auto end = Clock::now() + milliseconds(6000);
+    const auto end = Clock::now() + milliseconds(20000);
     while (!full && Clock::now() < end) {
-        WaitFor([&] { return (fault = FrameFault(img = grab())).empty(); }, milliseconds(80), milliseconds(1));
-        ASSERT_EQ(fault, "") << img.Save("dpi-" + std::to_string(ppi) + "-frame");
-        full = img.At(1, 1) == BandColor[1] && img.At(12, 1) == BandColor[12];
+        const Look look = LookFor(grab, FrameFault);
+        ASSERT_EQ(look.fault, "") << look.picture.Save("dpi-" + std::to_string(ppi) + "-frame");
+        full = look.picture.At(1, 1) == BandColor[1] && look.picture.At(12, 1) == BandColor[12];
     }
     EXPECT_TRUE(full) << "the column never reached the top row";
 }

@@ -52,8 +52,8 @@ protected:
         std::vector<bool> covered(StripH, false);
         for (const auto& b : app_.Boxes()) {
             const auto f = Describe(TopAncestor(b.id));
-            if (!f || f->x >= StripX + StripW || f->x + f->width <= StripX) continue;
-            for (int y = f->y - StripY; y < f->y + f->height - StripY; ++y)
+            if (!f || f->x >= StripX() + StripW || f->x + f->width <= StripX()) continue;
+            for (int y = f->y - StripY(); y < f->y + f->height - StripY(); ++y)
                 if (y >= 0 && y < StripH) covered[static_cast<std::size_t>(y)] = true;
         }
         std::vector<int> rows;
@@ -63,24 +63,27 @@ protected:
     }
 
     // Where no box covers it, the strip shows its frame and an empty column,
-    // and keeps so for `span`.
+    // and keeps so for `span`. The rows are those no box covers as the
+    // picture is taken (a box may still be on its way to the middle), and a
+    // wrong picture counts when it lasts, as a column that moves does.
     void ExpectStillWhite(milliseconds span) {
-        const auto rows = UncoveredRows();
-        ASSERT_GT(rows.size(), 100u);
         auto fault = [&](const Image& img) -> std::string {
+            const auto rows = UncoveredRows();
+            if (rows.size() <= 100) return "boxes cover all but " + std::to_string(rows.size()) + " rows of the strip";
             for (int y : rows)
                 for (int x = 0; x < StripW; ++x) {
                     const bool border = x == 0 || x == StripW - 1 || y == 0 || y == StripH - 1;
                     if (img.At(x, y) != (border ? FrameColor : White))
-                        return "(" + std::to_string(x) + ", " + std::to_string(y) + ") " + img.Save("not-white");
+                        return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
                 }
             return {};
         };
-        const Image first = app_.GrabStrip();
-        EXPECT_EQ(fault(first), "") << "the strip is not white inside its frame";
-        std::string moved;
-        EXPECT_FALSE(WaitFor([&] { return !(moved = fault(app_.GrabStrip())).empty(); }, span, milliseconds(5)))
-            << "the column moved: " << moved;
+        const auto end = Clock::now() + span;
+        do {
+            const Look look = LookFor([&] { return app_.GrabStrip(); }, fault);
+            ASSERT_EQ(look.fault, "") << "the strip is not white inside its frame, or its column moved: "
+                                      << look.picture.Save("not-white");
+        } while (Clock::now() < end);
     }
 };
 
@@ -102,8 +105,8 @@ TEST_F(FailureTest, NoTimerAtTheFirstShowingLeavesAStillStrip) {
     CloseBox("4 сек.");
     const auto strip = app_.WaitStrip();
     ASSERT_TRUE(strip);
-    EXPECT_EQ(strip->x, StripX);
-    EXPECT_EQ(strip->y, StripY);
+    EXPECT_EQ(strip->x, StripX());
+    EXPECT_EQ(strip->y, StripY());
     ExpectStillWhite(milliseconds(1000));
     EXPECT_TRUE(app_.Running());
     EXPECT_EQ(app_.Title(), "4 сек.");

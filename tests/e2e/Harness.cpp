@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <mutex>
 #include <thread>
 
 #include "tests/e2e/Desktop.h"
@@ -196,16 +197,36 @@ std::string RunCapture(const std::vector<std::string>& argv, milliseconds timeou
     return out;
 }
 
+std::string NeedEnv(const char* var) {
+    const char* v = std::getenv(var);
+    if (!v || !*v) throw std::runtime_error(std::string(var) + " is not set");
+    return v;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
 // ---- the session ------------------------------------------------------------------
 
 namespace {
 
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
-void StopOnSignal(int sig) {
-    Session::Get().Stop();
-    signal(sig, SIG_DFL);
-    raise(sig);
+// A signal that ends the harness writes its number here; all else happens
+// on the thread that reads it.
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int sig) {
+    const unsigned char b = static_cast<unsigned char>(sig);
+    const int saved = errno;
+    if (write(signalPipe[1], &b, 1) < 0) {
+        // Nothing to do: the pipe is full only when a signal is already on its way.
+    }
+    errno = saved;
 }
 
 }  // namespace
@@ -215,29 +236,17 @@ Session& Session::Get() {
     return s;
 }
 
-std::string Session::OutputDir() {
+std::string Session::OutputDir(const std::string& run) {
     char cwd[4096];
     std::string dir = getcwd(cwd, sizeof cwd) ? cwd : "/tmp";
-    dir += std::string("/e2e-output-") + Target().name;
+    dir += "/e2e-output-" + run;
     mkdir(dir.c_str(), 0755);
     return dir;
 }
 
-void Session::Start() {
-    auto need = [](const char* var) -> std::string {
-        const char* v = std::getenv(var);
-        if (!v || !*v) throw std::runtime_error(std::string(var) + " is not set");
-        return v;
-    };
-    if (OnWindows()) {
-        buildDir_ = need("HALORA_WIN_BUILD_DIR");
-        probe_ = buildDir_ + "/tests/probe.exe";
-        need("WINEPREFIX");
-    } else {
-        buildDir_ = need("HALORA_LINUX_BUILD_DIR");
-        probe_ = need("HALORA_LINUX_PROBE");
-    }
-    workDir_ = OutputDir();
+void Session::Start(const std::string& run, std::function<void()> onStop) {
+    workDir_ = OutputDir(run);
+    onStop_ = std::move(onStop);
     if (!std::getenv("XDG_RUNTIME_DIR")) {
         // A desktop session has one; Qt programs warn without it.
         const std::string runtime = workDir_ + "/runtime";
@@ -251,12 +260,22 @@ void Session::Start() {
     unsetenv("QT_QPA_PLATFORM");
     setenv("LANG", "C.UTF-8", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
-    if (!std::getenv("WINEDEBUG")) setenv("WINEDEBUG", "-all", 1);
-    if (!std::getenv("WINEDLLOVERRIDES")) setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
 
-    signal(SIGTERM, StopOnSignal);
-    signal(SIGINT, StopOnSignal);
-    signal(SIGHUP, StopOnSignal);
+    // A signal that ends the harness first ends what would outlive it (the
+    // wineserver, a compositor), then the harness, by the same signal.
+    if (signalPipe[0] < 0) {
+        if (pipe2(signalPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        std::thread([this] {
+            unsigned char sig = 0;
+            while (read(signalPipe[0], &sig, 1) != 1) {
+                if (errno != EINTR) return;
+            }
+            StopProcesses();
+            signal(sig, SIG_DFL);
+            raise(sig);
+        }).detach();
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) signal(sig, OnSignal);
+    }
     XSetErrorHandler(IgnoreXErrors);
 
     // scripts/with-display.sh started the X server (main() runs the harness
@@ -271,53 +290,36 @@ void Session::Start() {
     const bool wm = WaitFor([&] {
         const auto check = WindowProperty(Root(), "_NET_SUPPORTING_WM_CHECK");
         return check && WindowProperty(*check, "_NET_SUPPORTING_WM_CHECK") == check;
-    }, milliseconds(15000), milliseconds(20));
-    if (!wm) throw std::runtime_error("no window manager took the screen");
-
-    if (!OnWindows()) return;
-
-    // A server left from an earlier run may be talking to another display.
-    const std::string log = workDir_ + "/wineserver.log";
-    Run({"wineserver", "-k"}, milliseconds(15000), log);
-    Run({"wineserver", "-w"}, milliseconds(15000), log);
-    if (Run({"wineserver", "-p"}, milliseconds(15000), log) != 0) throw std::runtime_error("wineserver -p failed");
-    wineserverStarted_ = true;
-
-    // The first Windows process of the session starts Wine's desktop process;
-    // start it here so that it belongs to no test's process group.
-    if (Run(ProbeCommand({"list"}), milliseconds(70000), workDir_ + "/warmup.log") != 0)
-        throw std::runtime_error("probe.exe did not run under Wine (" + Probe() + ")");
-    // Programs start at the default screen resolution, also when a run that
-    // set another one was cut short before it could put it back.
-    Run({"timeout", "30", "wine", "reg", "delete", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/f"},
-        milliseconds(40000), workDir_ + "/warmup.log");
+    }, milliseconds(60000), milliseconds(20));
+    if (!wm) throw std::runtime_error("no window manager took the screen within 60 s");
+    XWindowAttributes root{};
+    XGetWindowAttributes(dpy_, Root(), &root);
+    screen_ = {root.width, root.height};
 }
 
-std::vector<std::string> Session::ProbeCommand(const std::vector<std::string>& args, int timeoutSeconds) const {
-    std::vector<std::string> argv = {"timeout", std::to_string(timeoutSeconds)};
-    if (OnWindows()) argv.push_back("wine");
-    argv.push_back(probe_);
-    argv.insert(argv.end(), args.begin(), args.end());
-    return argv;
+void Session::StopProcesses() {
+    static std::mutex once;
+    const std::lock_guard<std::mutex> lock(once);
+    if (onStop_) {
+        const auto stop = std::move(onStop_);
+        onStop_ = nullptr;
+        stop();
+    }
+    StopDesktop();
 }
 
 void Session::Stop() {
-    if (wineserverStarted_) {
-        wineserverStarted_ = false;
-        Run({"wineserver", "-k"}, milliseconds(15000), workDir_ + "/wineserver.log");
-    }
+    // The display first: a compositor's X server goes with its processes.
     if (dpy_) {
         XCloseDisplay(dpy_);
         dpy_ = nullptr;
     }
-    StopDesktop();
+    StopProcesses();
 }
 
 // ---- X windows ---------------------------------------------------------------------
 
 namespace {
-
-Atom A(const char* name) { return XInternAtom(Dpy(), name, False); }
 
 void Walk(Window w, std::vector<XWin>& out) {
     Window root, parent, *kids = nullptr;
@@ -419,49 +421,47 @@ Window TopAncestor(Window w) {
     }
 }
 
-namespace {
+Atom AtomNamed(const char* name) { return XInternAtom(Dpy(), name, False); }
 
-// Hands `use` the items of a property (format 8: bytes, 32: longs) when the
-// window has it, of `type`, up to `length` items.
-template <typename Use>
-void ReadProperty(Window w, const char* name, Atom type, long length, Use&& use) {
+bool ReadProperty(Window w, const char* name, Atom type, long length,
+                  const std::function<void(int format, unsigned long n, const unsigned char* data)>& use) {
     Atom actual;
     int format;
     unsigned long n, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(Dpy(), w, A(name), 0, length, False, type, &actual, &format, &n, &after, &data) ==
-            Success && data) {
-        use(format, n, data);
-        XFree(data);
-    }
+    if (XGetWindowProperty(Dpy(), w, AtomNamed(name), 0, length, False, type, &actual, &format, &n, &after, &data) !=
+            Success || !data)
+        return false;
+    use(format, n, data);
+    XFree(data);
+    return true;
 }
-
-}  // namespace
 
 std::string Utf8Property(Window w, const char* name) {
     std::string s;
-    ReadProperty(w, name, AnyPropertyType, 4096, [&](int format, unsigned long n, unsigned char* data) {
-        if (format == 8) s.assign(reinterpret_cast<char*>(data), n);
+    ReadProperty(w, name, AnyPropertyType, 4096, [&](int format, unsigned long n, const unsigned char* data) {
+        if (format == 8) s.assign(reinterpret_cast<const char*>(data), n);
     });
     return s;
 }
 
-std::vector<Atom> AtomListProperty(Window w, const char* name) {
-    std::vector<Atom> out;
-    ReadProperty(w, name, XA_ATOM, 1024, [&](int format, unsigned long n, unsigned char* data) {
+std::vector<unsigned long> ListProperty(Window w, const char* name, Atom type, long length) {
+    std::vector<unsigned long> out;
+    // Xlib hands format-32 items as longs.
+    ReadProperty(w, name, type, length, [&](int format, unsigned long n, const unsigned char* data) {
         if (format != 32) return;
-        auto* atoms = reinterpret_cast<Atom*>(data);
-        out.assign(atoms, atoms + n);
+        const auto* items = reinterpret_cast<const unsigned long*>(data);
+        out.assign(items, items + n);
     });
     return out;
 }
 
+std::vector<Atom> AtomListProperty(Window w, const char* name) { return ListProperty(w, name, XA_ATOM, 1024); }
+
 std::optional<Window> WindowProperty(Window w, const char* name) {
-    std::optional<Window> out;
-    ReadProperty(w, name, XA_WINDOW, 1, [&](int format, unsigned long n, unsigned char* data) {
-        if (format == 32 && n == 1) out = *reinterpret_cast<Window*>(data);
-    });
-    return out;
+    const auto list = ListProperty(w, name, XA_WINDOW, 1);
+    if (list.size() != 1) return std::nullopt;
+    return list[0];
 }
 
 std::optional<Window> TransientFor(Window w) {
@@ -472,7 +472,7 @@ std::optional<Window> TransientFor(Window w) {
 
 bool HasAtom(Window w, const char* prop, const char* atomName) {
     const auto list = AtomListProperty(w, prop);
-    return std::find(list.begin(), list.end(), A(atomName)) != list.end();
+    return std::find(list.begin(), list.end(), AtomNamed(atomName)) != list.end();
 }
 
 // ---- pixels ----------------------------------------------------------------------
@@ -493,6 +493,31 @@ Image Grab(Display* dpy, int x, int y, int width, int height) {
         for (int i = 0; i < width; ++i) img.px[static_cast<std::size_t>(j * width + i)] = FromX(XGetPixel(xi, i, j));
     XDestroyImage(xi);
     return img;
+}
+
+Look LookFor(const std::function<Image()>& grab, const std::function<std::string(const Image&)>& fault,
+             milliseconds span, int grabs) {
+    const auto first = Clock::now();
+    for (int wrong = 1;; ++wrong) {
+        Look look;
+        look.picture = grab();
+        look.fault = fault(look.picture);
+        if (look.fault.empty() || (wrong >= grabs && Clock::now() - first >= span)) return look;
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+}
+
+std::optional<Image> Settled(int x, int y, int width, int height, milliseconds timeout) {
+    Image last = Grab(x, y, width, height);
+    int same = 0;
+    const bool ok = WaitFor([&] {
+        Image now = Grab(x, y, width, height);
+        same = now == last ? same + 1 : 0;
+        last = std::move(now);
+        return same >= 2;
+    }, timeout, milliseconds(30));
+    if (!ok) return std::nullopt;
+    return last;
 }
 
 std::string Compare(const Image& got, const Image& want, const std::string& name) {
@@ -521,28 +546,28 @@ std::string Image::Save(const std::string& name) const {
 
 // ---- input ------------------------------------------------------------------------
 
-void MoveMouse(int x, int y) {
-    XTestFakeMotionEvent(Dpy(), -1, x, y, CurrentTime);
-    XSync(Dpy(), False);
+void MoveMouse(Display* dpy, int x, int y) {
+    XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+    XSync(dpy, False);
 }
 
-void Button(unsigned button, bool down) {
-    XTestFakeButtonEvent(Dpy(), button, down ? True : False, CurrentTime);
-    XSync(Dpy(), False);
+void Button(Display* dpy, unsigned button, bool down) {
+    XTestFakeButtonEvent(dpy, button, down ? True : False, CurrentTime);
+    XSync(dpy, False);
 }
 
-void Click(int x, int y, unsigned button) {
-    MoveMouse(x, y);
-    Button(button, true);
-    Button(button, false);
+void Click(Display* dpy, int x, int y, unsigned button) {
+    MoveMouse(dpy, x, y);
+    Button(dpy, button, true);
+    Button(dpy, button, false);
 }
 
-void Key(const char* keysymName) {
-    const KeyCode code = XKeysymToKeycode(Dpy(), XStringToKeysym(keysymName));
+void Key(Display* dpy, const char* keysymName) {
+    const KeyCode code = XKeysymToKeycode(dpy, XStringToKeysym(keysymName));
     if (!code) throw std::runtime_error(std::string("no key for ") + keysymName);
-    XTestFakeKeyEvent(Dpy(), code, True, CurrentTime);
-    XTestFakeKeyEvent(Dpy(), code, False, CurrentTime);
-    XSync(Dpy(), False);
+    XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+    XSync(dpy, False);
 }
 
 bool WaitFocus(Window w, milliseconds timeout) {
@@ -563,80 +588,7 @@ std::pair<int, int> Pointer() {
     return {rx, ry};
 }
 
-// ---- the probe ---------------------------------------------------------------------
-
-std::string Unescape(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\\' || i + 1 == s.size()) {
-            out += s[i];
-            continue;
-        }
-        const char c = s[++i];
-        switch (c) {
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'x':
-            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-            break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-namespace {
-
-// key=value pairs of a probe line; values may be quoted.
-std::map<std::string, std::string> Fields(const std::string& line) {
-    std::map<std::string, std::string> f;
-    std::size_t i = line.find(' ');
-    while (i != std::string::npos && i < line.size()) {
-        while (i < line.size() && line[i] == ' ') ++i;
-        const std::size_t eq = line.find('=', i);
-        if (eq == std::string::npos) break;
-        const std::string key = line.substr(i, eq - i);
-        std::size_t j = eq + 1;
-        std::string value;
-        if (j < line.size() && line[j] == '"') {
-            ++j;
-            std::string raw;
-            while (j < line.size() && line[j] != '"') {
-                if (line[j] == '\\' && j + 1 < line.size()) raw += line[j++];
-                raw += line[j++];
-            }
-            value = Unescape(raw);
-            ++j;
-        } else {
-            const std::size_t end = line.find(' ', j);
-            value = line.substr(j, end == std::string::npos ? std::string::npos : end - j);
-            j = end == std::string::npos ? line.size() : end;
-        }
-        f[key] = value;
-        i = j;
-    }
-    return f;
-}
-
-WinInfo ParseWin(const std::string& line) {
-    auto f = Fields(line);
-    WinInfo w;
-    w.hwnd = std::stoull(f["hwnd"], nullptr, 16);
-    w.owner = std::stoull(f["owner"], nullptr, 16);
-    w.pid = static_cast<unsigned>(std::stoul(f["pid"]));
-    w.cls = f["class"];
-    w.text = f["text"];
-    std::sscanf(f["rect"].c_str(), "%ld,%ld,%ld,%ld", &w.rect.left, &w.rect.top, &w.rect.right, &w.rect.bottom);
-    w.style = static_cast<std::uint32_t>(std::stoul(f["style"], nullptr, 16));
-    w.exstyle = static_cast<std::uint32_t>(std::stoul(f["exstyle"], nullptr, 16));
-    w.visible = f["visible"] == "1";
-    w.enabled = f["enabled"] == "1";
-    return w;
-}
-
-}  // namespace
+// ---- what a taskbar does ------------------------------------------------------------
 
 namespace {
 
@@ -678,28 +630,6 @@ bool MoveRequestWatch::Wait(milliseconds timeout) {
         }
         return false;
     }, timeout, milliseconds(1));
-}
-
-std::vector<WinInfo> ProbeList() {
-    int code = -1;
-    const std::string out =
-        RunCapture(Session::Get().ProbeCommand({"list"}, 30), milliseconds(40000), &code);
-    if (code != 0 || out.find("END\n") == std::string::npos)
-        throw std::runtime_error("probe list failed (" + std::to_string(code) + "): " + out);
-    std::vector<WinInfo> all;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("WIN ", 0) == 0) all.push_back(ParseWin(line));
-        else if (line.rfind("CHILD ", 0) == 0 && !all.empty()) all.back().children.push_back(ParseWin(line));
-    }
-    return all;
-}
-
-std::optional<WinInfo> FindWin(const std::vector<WinInfo>& all, const std::string& cls, bool visibleOnly) {
-    for (const auto& w : all)
-        if (w.cls == cls && (!visibleOnly || w.visible)) return w;
-    return std::nullopt;
 }
 
 }  // namespace e2e

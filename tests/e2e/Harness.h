@@ -1,8 +1,9 @@
 #pragma once
-// The end-to-end harness: the session on the private X server that
-// scripts/with-display.sh starts (Xvfb with openbox), with a persistent
-// wineserver for the Windows build; child processes; X window lookup, pixel reads and synthetic input
-// (XTest); and the probe.
+// The end-to-end harness: child processes; the session on the private X
+// server that scripts/with-display.sh starts (Xvfb with openbox), with the
+// screen's size read once; X window lookup and properties, pixel reads and
+// synthetic input (XTest). What differs between the builds under test is
+// in Platform.h.
 
 #include <X11/Xlib.h>
 
@@ -13,8 +14,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "tests/e2e/Platform.h"
 
 namespace e2e {
 
@@ -66,39 +65,52 @@ int Run(const std::vector<std::string>& argv, milliseconds timeout, const std::s
 std::string RunCapture(const std::vector<std::string>& argv, milliseconds timeout, int* exitCode = nullptr,
                        const std::map<std::string, std::string>& env = {});
 
-// ---- the session: the X server, the wineserver ---------------------------------------
+// The value of the environment variable `var`; throws if it is unset or empty.
+std::string NeedEnv(const char* var);
+// The whole of a file, or "" if there is none (yet).
+std::string ReadFile(const std::string& path);
+
+// ---- the session: the X server --------------------------------------------------------
+
+struct Size {
+    int width = 0, height = 0;
+};
 
 class Session {
 public:
     static Session& Get();
-    // Where the run's pictures and logs go: e2e-output-<build> in the
-    // current folder, made if need be.
-    static std::string OutputDir();
+    // Where the run's pictures and logs go: e2e-output-<run> in the current
+    // folder, made if need be.
+    static std::string OutputDir(const std::string& run);
     // Opens the display of DISPLAY, which must be a private one with its
-    // window manager, and starts the wineserver for the Windows build.
-    void Start();
+    // window manager (a compositor's is started first), and reads the
+    // screen's size. `run` names the output folder. `onStop` runs at Stop,
+    // also when a signal ends the harness.
+    void Start(const std::string& run, std::function<void()> onStop);
+    // Closes the display, runs `onStop` and stops the compositor.
     void Stop();
 
     Display* Dpy() const { return dpy_; }
     Window Root() const { return DefaultRootWindow(dpy_); }
     const std::string& DisplayName() const { return displayName_; }
-    // Where the program under test is: build/mingw for Halora.exe,
-    // build/native/linux for the Linux build.
-    const std::string& BuildDir() const { return buildDir_; }
     const std::string& WorkDir() const { return workDir_; }
-    // The tool that draws reference menus and boxes (and, on Windows, lists
-    // the Win32 windows).
-    const std::string& Probe() const { return probe_; }
-    // The command that runs the probe with `args`.
-    std::vector<std::string> ProbeCommand(const std::vector<std::string>& args, int timeoutSeconds = 60) const;
+    // The screen's size as the session started (a test that changes it
+    // changes it back).
+    const Size& ScreenSize() const { return screen_; }
 
 private:
+    // What must not outlive the harness: what `onStop` ends, the
+    // compositor's processes. Safe on the thread that a signal wakes.
+    void StopProcesses();
+
     Display* dpy_ = nullptr;
-    std::string displayName_, buildDir_, probe_, workDir_;
-    bool wineserverStarted_ = false;
+    std::string displayName_, workDir_;
+    Size screen_;
+    std::function<void()> onStop_;
 };
 
 inline Display* Dpy() { return Session::Get().Dpy(); }
+inline const Size& Screen() { return Session::Get().ScreenSize(); }
 
 // ---- X windows ------------------------------------------------------------------
 
@@ -123,7 +135,17 @@ std::optional<XWin> Describe(Window w);
 // window itself when it is not managed).
 Window TopAncestor(Window w);
 
-std::string Utf8Property(Window w, const char* name);  // UTF8_STRING property, e.g. _NET_WM_NAME
+Atom AtomNamed(const char* name);
+// Hands `use` the items of the property `name` of `w` (format 8: bytes, 32:
+// longs) when the window has it, of `type` (AnyPropertyType: any), up to
+// `length` items; false when it has none.
+bool ReadProperty(Window w, const char* name, Atom type, long length,
+                  const std::function<void(int format, unsigned long n, const unsigned char* data)>& use);
+// A text property (UTF8_STRING or STRING), e.g. _NET_WM_NAME; "" if none.
+std::string Utf8Property(Window w, const char* name);
+// The items of a format-32 property of `type`, e.g. _NET_WORKAREA
+// (XA_CARDINAL) or _NET_CLIENT_LIST_STACKING (XA_WINDOW).
+std::vector<unsigned long> ListProperty(Window w, const char* name, Atom type, long length = 1 << 20);
 std::vector<Atom> AtomListProperty(Window w, const char* name);
 std::optional<Window> WindowProperty(Window w, const char* name);
 std::optional<Window> TransientFor(Window w);
@@ -145,6 +167,20 @@ struct Image {
 };
 
 Image Grab(int x, int y, int width, int height);
+// A look at the screen that waits for meaning: grabs with `grab` until
+// `fault` finds nothing wrong with a picture ("") and returns that one. A
+// wrong picture is returned only when wrong ones last, over at least
+// `grabs` grabs and `span` (a few ticks): one caught in the middle of a
+// paint, or late on a busy machine, is looked at again.
+struct Look {
+    Image picture;
+    std::string fault;  // "" when the picture is right
+};
+Look LookFor(const std::function<Image()>& grab, const std::function<std::string(const Image&)>& fault,
+             milliseconds span = milliseconds(200), int grabs = 3);
+// The picture of a rectangle once it has stopped changing (the same in
+// three grabs running), or nullopt if it keeps changing for `timeout`.
+std::optional<Image> Settled(int x, int y, int width, int height, milliseconds timeout = milliseconds(3000));
 // "" when `got` is `want` pixel for pixel; else how they differ, with both
 // saved as <name>-program and <name>-expected for a look.
 std::string Compare(const Image& got, const Image& want, const std::string& name);
@@ -156,10 +192,16 @@ inline std::uint32_t FromX(unsigned long p) {
 
 // ---- input (XTest) -----------------------------------------------------------------
 
-void MoveMouse(int x, int y);
-void Button(unsigned button, bool down);
-void Click(int x, int y, unsigned button = 1);
-void Key(const char* keysymName);
+// On the session's display, or on `dpy` (e.g. the one a compositor takes
+// its input from).
+void MoveMouse(Display* dpy, int x, int y);
+void Button(Display* dpy, unsigned button, bool down);
+void Click(Display* dpy, int x, int y, unsigned button = 1);
+void Key(Display* dpy, const char* keysymName);
+inline void MoveMouse(int x, int y) { MoveMouse(Dpy(), x, y); }
+inline void Button(unsigned button, bool down) { Button(Dpy(), button, down); }
+inline void Click(int x, int y, unsigned button = 1) { Click(Dpy(), x, y, button); }
+inline void Key(const char* keysymName) { Key(Dpy(), keysymName); }
 // Waits until the keyboard focus is in the top-level window of `w`, so that
 // keys go to it; false if it is not after `timeout`.
 bool WaitFocus(Window w, milliseconds timeout = milliseconds(3000));
@@ -186,27 +228,11 @@ private:
     Atom atom_;
 };
 
-// ---- the Windows-side probe ------------------------------------------------------------
-
+// A rectangle as the probes report it (menu items, boxes, buttons).
 struct WinRect {
     long left = 0, top = 0, right = 0, bottom = 0;
     long Width() const { return right - left; }
     long Height() const { return bottom - top; }
 };
-
-struct WinInfo {
-    std::uint64_t hwnd = 0, owner = 0;
-    unsigned pid = 0;
-    std::string cls, text;
-    WinRect rect;
-    std::uint32_t style = 0, exstyle = 0;
-    bool visible = false, enabled = false;
-    std::vector<WinInfo> children;
-};
-
-// Every top-level window of every Windows process of the session.
-std::vector<WinInfo> ProbeList();
-std::optional<WinInfo> FindWin(const std::vector<WinInfo>& all, const std::string& cls, bool visibleOnly = true);
-std::string Unescape(const std::string& s);
 
 }  // namespace e2e

@@ -38,17 +38,8 @@ std::vector<std::uint32_t> IconFile() {
 
 TEST_F(LinuxTest, TheStripCarriesHaloraIconForTheTaskbar) {
     const XWin strip = Start();
-    Atom type;
-    int format;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    ASSERT_EQ(XGetWindowProperty(Dpy(), strip.id, XInternAtom(Dpy(), "_NET_WM_ICON", False), 0, 1 << 20, False,
-                                 XA_CARDINAL, &type, &format, &n, &after, &data),
-              Success);
-    ASSERT_TRUE(data) << "no _NET_WM_ICON";
-    const auto* v = reinterpret_cast<const unsigned long*>(data);
-    std::vector<unsigned long> icon(v, v + n);
-    XFree(data);
+    const auto icon = ListProperty(strip.id, "_NET_WM_ICON", XA_CARDINAL);
+    ASSERT_FALSE(icon.empty()) << "no _NET_WM_ICON";
     ASSERT_GE(icon.size(), 2u + 16 * 16);
     EXPECT_EQ(icon[0], 16u);
     EXPECT_EQ(icon[1], 16u);
@@ -73,17 +64,11 @@ TEST_F(LinuxTest, TheStripCarriesHaloraIconForTheTaskbar) {
 // the old resources back at the end.
 class XftDpi {
 public:
-    explicit XftDpi(int dpi) : atom_(XInternAtom(Dpy(), "RESOURCE_MANAGER", False)) {
-        Atom type;
-        int format;
-        unsigned long n = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(Dpy(), Session::Get().Root(), atom_, 0, 1 << 20, False, XA_STRING, &type, &format, &n,
-                               &after, &data) == Success && data) {
-            old_ = std::string(reinterpret_cast<char*>(data), n);
-            had_ = true;
-            XFree(data);
-        }
+    explicit XftDpi(int dpi) : atom_(AtomNamed("RESOURCE_MANAGER")) {
+        had_ = ReadProperty(Session::Get().Root(), "RESOURCE_MANAGER", XA_STRING, 1 << 20,
+                            [&](int, unsigned long n, const unsigned char* data) {
+                                old_.assign(reinterpret_cast<const char*>(data), n);
+                            });
         Set("Xft.dpi:\t" + std::to_string(dpi) + "\n");
     }
     ~XftDpi() {
@@ -124,8 +109,8 @@ TEST_P(LinuxDpiTest, StripHeightFollowsTheDesktopResolution) {
         return strip.has_value() && FrameFault(Grab(strip->x, strip->y, strip->width, strip->height)).empty();
     }, milliseconds(20000), milliseconds(10))) << "no strip with its frame";
     EXPECT_EQ(strip->height, c.height);
-    EXPECT_EQ(strip->x, (1920 - StripW) / 2);
-    EXPECT_EQ(strip->y, (1080 - c.height) / 2);
+    EXPECT_EQ(strip->x, (Screen().width - StripW) / 2);
+    EXPECT_EQ(strip->y, (Screen().height - c.height) / 2);
     // The column starts at the bottom of whatever height there is: the first
     // band lies within the lowest 30 rows (above 400 rows a rising step is
     // more than the band's 20, and leaves gaps).
@@ -158,8 +143,8 @@ TEST_F(LinuxTest, MinimiseAndRestoreKeepThePlaceAndTheColumn) {
     std::optional<XWin> back;
     ASSERT_TRUE(WaitFor([&] { return (back = app_.FindStrip()).has_value(); }, milliseconds(5000)))
         << "the strip did not come back";
-    EXPECT_EQ(back->x, StripX);
-    EXPECT_EQ(back->y, StripY);
+    EXPECT_EQ(back->x, StripX());
+    EXPECT_EQ(back->y, StripY());
     // The picture comes back whole, and the breath has gone on.
     Image img;
     EXPECT_TRUE(WaitFor([&] {

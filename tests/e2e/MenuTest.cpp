@@ -5,14 +5,13 @@
 #include <thread>
 
 #include "tests/e2e/Fixture.h"
+#include "tests/e2e/WindowsPlatform.h"
 
 namespace e2e {
 namespace {
 
-// Where the program's menu is opened: on the strip. The reference opens at
+// The program's menu opens on the strip (MenuPoint), the reference at
 // another place; the pictures are compared, not the places.
-constexpr int MenuX = StripX + 7, MenuY = StripY + 60;
-constexpr int RefX = 300, RefY = 200;
 
 class MenuTest : public AppTest {
 protected:
@@ -20,17 +19,17 @@ protected:
     const Reference& Expected(int seconds) {
         static std::map<int, Reference> cache;
         auto it = cache.find(seconds);
-        if (it == cache.end()) it = cache.emplace(seconds, ReferenceMenu(RefX, RefY, PeriodIndex(seconds))).first;
+        if (it == cache.end()) it = cache.emplace(seconds, ReferenceMenu(ReferencePoint, PeriodIndex(seconds))).first;
         return it->second;
     }
 
     // Opens the program's menu and compares both levels with the reference.
     void ExpectMenuShows(int checkedSeconds) {
         const Reference& ref = Expected(checkedSeconds);
-        const auto shots = OpenAppMenu(app_, MenuX, MenuY, ref.layout);
+        const auto shots = OpenAppMenu(app_, MenuPoint(), ref.layout);
         ASSERT_TRUE(shots) << "the menu did not open at the pointer with its submenu";
-        EXPECT_EQ(shots->topWin.x, MenuX);
-        EXPECT_EQ(shots->topWin.y, MenuY);
+        EXPECT_EQ(shots->topWin.x, MenuPoint().x);
+        EXPECT_EQ(shots->topWin.y, MenuPoint().y);
         EXPECT_EQ(shots->subWin.x - shots->topWin.x, ref.shots.subWin.x - ref.shots.topWin.x);
         EXPECT_EQ(shots->subWin.y - shots->topWin.y, ref.shots.subWin.y - ref.shots.topWin.y);
         const std::string tag = "menu-" + std::to_string(checkedSeconds);
@@ -60,7 +59,7 @@ TEST_F(MenuTest, ChoosingAPeriodMovesTheMarkAndSetsTheTitle) {
     for (const Case& c : {Case{10, "10 сек."}, Case{7, "7 сек."}, Case{7, "7 сек."}, Case{20, "20 сек."},
                           Case{4, "4 сек."}}) {
         SCOPED_TRACE(c.title);
-        ASSERT_TRUE(ChoosePeriod(app_, MenuX, MenuY, Layout(), c.seconds));
+        ASSERT_TRUE(ChoosePeriod(app_, MenuPoint(), Layout(), c.seconds));
         EXPECT_TRUE(WaitFor([&] { return app_.Title() == c.title; }, milliseconds(3000)))
             << "title is \"" << app_.Title() << "\"";
         ExpectMenuShows(c.seconds);
@@ -81,41 +80,49 @@ int MinStep(const std::vector<int>& tops) {
     return step;
 }
 
-// Distinct tops of the column, as they come, until five of them show a
-// step of at most `step` rows (two ticks caught one after the other) or
-// `timeout` has passed. A busy machine only takes longer to catch them.
-std::vector<int> Tops(App& app, int step, milliseconds timeout = milliseconds(3000)) {
+// Distinct tops of the column as it falls, as they come, until five of
+// them show a step of at most `step` rows (two ticks caught one after the
+// other). A busy machine only takes longer to catch them, so the fall
+// itself is the limit: it ends at the first top that is not lower down
+// (kept as the last one when fewer than two were seen, to show it).
+std::vector<int> FallingTops(App& app, int step) {
     std::vector<int> tops;
     WaitFor([&] {
         const int t = ReadColumn(app.GrabStrip()).top;
-        if (tops.empty() || tops.back() != t) tops.push_back(t);
+        if (!tops.empty() && t == tops.back()) return false;
+        if (!tops.empty() && t < tops.back()) {
+            if (tops.size() < 2) tops.push_back(t);
+            return true;
+        }
+        tops.push_back(t);
         return tops.size() >= 5 && MinStep(tops) <= step;
-    }, timeout, milliseconds(2));
+    }, milliseconds(30000), milliseconds(2));
     return tops;
 }
 
 TEST_F(MenuTest, ChangingThePeriodMidFallKeepsTheBreathGoing) {
     Start();
-    ASSERT_TRUE(ChoosePeriod(app_, MenuX, MenuY, Layout(), 20));
+    ASSERT_TRUE(ChoosePeriod(app_, MenuPoint(), Layout(), 20));
     ASSERT_TRUE(WaitFor([&] { return app_.Title() == "20 сек."; }, milliseconds(3000)));
-    // Into the slow fall of 20 s: 1.41 rows a tick, after a full column.
-    ASSERT_TRUE(WaitFor([&] { return ReadColumn(app_.GrabStrip()).top <= 1; }, milliseconds(10000), milliseconds(2)));
+    // Into the slow fall of 20 s: 1.41 rows a tick, after a full column (a
+    // whole fall at 20 s may come first).
+    ASSERT_TRUE(WaitFor([&] { return ReadColumn(app_.GrabStrip()).top <= 1; }, milliseconds(25000), milliseconds(2)));
     ASSERT_TRUE(WaitFor([&] { return ReadColumn(app_.GrabStrip()).top >= 40; }, milliseconds(20000)));
-    const auto before = Tops(app_, 2);
+    const auto before = FallingTops(app_, 2);
+    for (std::size_t i = 1; i < before.size(); ++i) ASSERT_GT(before[i], before[i - 1]) << "not falling";
     ASSERT_GE(before.size(), 5u);
     EXPECT_GE(before.front(), 40);
-    for (std::size_t i = 1; i < before.size(); ++i) ASSERT_GT(before[i], before[i - 1]) << "not falling";
     EXPECT_LE(MinStep(before), 2);
 
-    ASSERT_TRUE(ChoosePeriod(app_, MenuX, MenuY, Layout(), 10));
+    ASSERT_TRUE(ChoosePeriod(app_, MenuPoint(), Layout(), 10));
     const int atChange = ReadColumn(app_.GrabStrip()).top;
     // Falls on from where it was, 3.16 rows a tick now; a new breath would
     // hold the top still while its rise climbs up from the bottom.
     EXPECT_GE(atChange, before.back());
     EXPECT_LT(atChange, 300) << "the column jumped";
-    const auto after = Tops(app_, 3);
+    const auto after = FallingTops(app_, 3);
+    for (std::size_t i = 1; i < after.size(); ++i) ASSERT_GT(after[i], after[i - 1]) << "not falling after the change";
     ASSERT_GE(after.size(), 5u) << "the column stood still after the change";
-    for (std::size_t i = 1; i < after.size(); ++i) EXPECT_GT(after[i], after[i - 1]) << "not falling after the change";
     EXPECT_EQ(MinStep(after), 3) << "a fall at 10 s moves 3.16 rows a tick";
     EXPECT_EQ(app_.Title(), "10 сек.");
 }

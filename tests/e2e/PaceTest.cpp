@@ -17,8 +17,6 @@
 namespace e2e {
 namespace {
 
-constexpr int MenuX = StripX + 7, MenuY = StripY + 60;
-
 class PaceTest : public AppTest {
 protected:
     void SetUp() override {
@@ -83,7 +81,7 @@ TEST_F(PaceTest, ABreathLastsItsTicksAtWindowsSpacing) {
         const BreathStart breath = PainterBreath(c.period);
         ASSERT_EQ(breath.ticks, c.ticks);
         if (c.period != 4) {
-            ASSERT_TRUE(ChoosePeriod(app_, MenuX, MenuY, Layout(), c.period));
+            ASSERT_TRUE(ChoosePeriod(app_, MenuPoint(), Layout(), c.period));
         }
         const double want = c.ticks * 62.5;
         const auto first = NextShowing(breath.picture, Clock::now() + milliseconds(static_cast<int>(want * 3)));
@@ -100,7 +98,7 @@ TEST_F(PaceTest, ABreathLastsItsTicksAtWindowsSpacing) {
 TEST_F(PaceTest, TheStripIsWholeAfterAWindowPassesOverIt) {
     Start();
     // A slow fall from a full column: it stays tall for many seconds.
-    ASSERT_TRUE(ChoosePeriod(app_, MenuX, MenuY, Layout(), 20));
+    ASSERT_TRUE(ChoosePeriod(app_, MenuPoint(), Layout(), 20));
     ASSERT_TRUE(WaitFor([&] { return ReadColumn(app_.GrabStrip()).top <= 1; }, milliseconds(10000), milliseconds(2)));
     ASSERT_TRUE(WaitFor([&] { return ReadColumn(app_.GrabStrip()).top >= 3; }, milliseconds(3000), milliseconds(2)));
 
@@ -109,8 +107,8 @@ TEST_F(PaceTest, TheStripIsWholeAfterAWindowPassesOverIt) {
     XSetWindowAttributes a{};
     a.override_redirect = True;
     a.background_pixel = BlackPixel(Dpy(), DefaultScreen(Dpy()));
-    constexpr int w = 30, from = StripX - w - 5, to = StripX + StripW + 5;
-    const Window cover = XCreateWindow(Dpy(), Session::Get().Root(), from, StripY - 20, w, StripH + 40, 0,
+    const int w = 30, from = StripX() - w - 5, to = StripX() + StripW + 5;
+    const Window cover = XCreateWindow(Dpy(), Session::Get().Root(), from, StripY() - 20, w, StripH + 40, 0,
                                        CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
                                        &a);
     XMapRaised(Dpy(), cover);
@@ -118,7 +116,7 @@ TEST_F(PaceTest, TheStripIsWholeAfterAWindowPassesOverIt) {
     const auto start = Clock::now();
     for (int x = from; x <= to; ++x) {
         std::this_thread::sleep_until(start + milliseconds(15) * (x - from));
-        XMoveWindow(Dpy(), cover, x, StripY - 20);
+        XMoveWindow(Dpy(), cover, x, StripY() - 20);
         XSync(Dpy(), False);
     }
     XDestroyWindow(Dpy(), cover);

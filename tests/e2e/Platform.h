@@ -1,8 +1,11 @@
 #pragma once
 // The two builds the end-to-end tests run against, and everything in which
-// they differ, in this one place. HALORA_E2E_BUILD chooses the build:
-// "windows" (the default) runs Halora.exe under Wine, "linux" the native
-// Qt build. Every test runs against both unless it says otherwise below.
+// they differ, behind one interface: the facts below and what the harness
+// asks of a build (how the program and the probe start, the session's
+// set-up, how a box is read). WindowsPlatform.cpp holds Halora.exe under
+// Wine, LinuxPlatform.cpp the native Qt build. HALORA_E2E_BUILD chooses:
+// "windows" (the default) or "linux". Every test runs against both unless
+// it says otherwise below.
 //
 //                      Windows (Halora.exe, Wine)      Linux (Qt)
 //  X class             halora.exe                      Halora
@@ -18,6 +21,10 @@
 //                                                      asked (_NET_WM_MOVERESIZE);
 //                                                      tests move the pointer
 //                                                      once it has been asked
+//  ticks of 50 ms      every 50 ms (Wine)              every 62.5 ms, as Windows
+//                                                      delivers a 50 ms timer
+//  session             a persistent wineserver and     nothing
+//                      Wine's desktop process
 //  reference menus     probe.exe (Win32 menus)         tests/linux/probe (Qt)
 //  box texts           read from the Win32 side        compared as pictures
 //                                                      with the reference's box
@@ -27,14 +34,25 @@
 //  Linux only          the icon on the strip, resolution from Xft.dpi,
 //                      minimise and restore with the column kept
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "tests/e2e/Harness.h"
 
 namespace e2e {
 
 enum class Build { Windows, Linux };
 
-struct Platform {
+// A message box as the program should show it.
+struct ExpectedBox {
+    std::string icon;  // "information" or "critical"
+    std::string caption, text;
+};
+
+// What a build is, as facts the tests look at.
+struct Traits {
     Build build;
     const char* name;
     const char* appClass;        // WM_CLASS class of the program's windows
@@ -44,9 +62,42 @@ struct Platform {
     const char* openedAddress;
     bool win32Side;
     bool moveByWindowManager;
+    double tickMs;  // the spacing at which the 50 ms timer's ticks come
 };
 
-const Platform& Target();
+class Platform : public Traits {
+public:
+    virtual ~Platform() = default;
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+
+    // Sets up what the build needs on the session's X server (where the
+    // program and its probe are, from the environment; under Wine the
+    // wineserver and Wine's desktop process); throws if it cannot.
+    virtual void StartSession(const std::string& workDir) = 0;
+    // Ends what StartSession started; safe to call more than once, and from
+    // the thread that a signal wakes.
+    virtual void StopSession() = 0;
+
+    // The command that starts the program (the test-hook build with
+    // `testhooks`), with the launcher's show command `show` unless it is -1.
+    virtual std::vector<std::string> ProgramCommand(bool testhooks, int show) const = 0;
+    // The command that runs the probe with `args`.
+    virtual std::vector<std::string> ProbeCommand(const std::vector<std::string>& args,
+                                                  int timeoutSeconds = 60) const = 0;
+
+    // The program's box `box`, whose caption is right, against `want`: ""
+    // when it shows that icon, text and one OK button, else what differs.
+    virtual std::string CheckBoxContent(const XWin& box, const ExpectedBox& want) const = 0;
+    // The middle of the OK button of the program's box `box` on the screen.
+    virtual std::optional<std::pair<int, int>> OkButton(const XWin& box, const ExpectedBox& want) const = 0;
+
+protected:
+    explicit Platform(const Traits& t) : Traits(t) {}
+};
+
+// The build this run tests.
+Platform& Target();
 inline bool OnWindows() { return Target().build == Build::Windows; }
 inline bool OnLinux() { return Target().build == Build::Linux; }
 

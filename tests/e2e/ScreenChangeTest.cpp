@@ -1,5 +1,5 @@
-// The screen changes its size under the strip (Xephyr with xrandr, 1600 x
-// 1200 at the start): a strip no longer wholly on the screen moves by the
+// The screen changes its size under the strip (Xephyr with xrandr, from the
+// size it had at the start): a strip no longer wholly on the screen moves by the
 // least distance back onto it; one wholly on it stays where it is. And the
 // messages by which Windows tells of such changes.
 
@@ -12,8 +12,6 @@
 namespace e2e {
 namespace {
 
-constexpr int BigW = 1600, BigH = 1200;
-
 class ScreenTest : public AppTest {
 protected:
 
@@ -25,23 +23,13 @@ protected:
             XWindowAttributes a{};
             XGetWindowAttributes(Dpy(), Session::Get().Root(), &a);
             const auto area = WorkArea();
-            return a.width == w && a.height == h && area.size() >= 4 && area[2] == w && area[3] == h;
+            return a.width == w && a.height == h && area.size() >= 4 && area[2] == static_cast<unsigned long>(w) &&
+                   area[3] == static_cast<unsigned long>(h);
         }, milliseconds(10000))) << "the screen did not become " << w << " x " << h;
     }
 
-    static std::vector<long> WorkArea() {
-        Atom type;
-        int format;
-        unsigned long n = 0, after = 0;
-        unsigned char* data = nullptr;
-        std::vector<long> out;
-        if (XGetWindowProperty(Dpy(), Session::Get().Root(), XInternAtom(Dpy(), "_NET_WORKAREA", False), 0, 4, False,
-                               AnyPropertyType, &type, &format, &n, &after, &data) == Success && data) {
-            const auto* v = reinterpret_cast<const long*>(data);
-            out.assign(v, v + n);
-            XFree(data);
-        }
-        return out;
+    static std::vector<unsigned long> WorkArea() {
+        return ListProperty(Session::Get().Root(), "_NET_WORKAREA", AnyPropertyType, 4);
     }
 
     // Asks the window manager to move the strip, as a pager does.
@@ -85,13 +73,13 @@ protected:
     void SetUp() override { E2E_DESKTOP_ONLY(DesktopKind::Xephyr, "xephyr"); }
     void TearDown() override {
         ScreenTest::TearDown();
-        if (Desktop() == DesktopKind::Xephyr) Resize(BigW, BigH);
+        if (Desktop() == DesktopKind::Xephyr) Resize(Screen().width, Screen().height);
     }
 };
 
 TEST_F(ScreenChangeTest, ShrunkUnderTheStripItComesWhollyBackAndStaysWhenTheScreenGrows) {
     const XWin strip = Start();
-    ASSERT_TRUE(StripAt((BigW - StripW) / 2, (BigH - StripH) / 2));
+    ASSERT_TRUE(StripAt(StripX(), StripY()));
     // The centred strip is at the right edge of the smaller screen, half of
     // it below the bottom.
     Resize(800, 600);
@@ -107,7 +95,7 @@ TEST_F(ScreenChangeTest, ShrunkUnderTheStripItComesWhollyBackAndStaysWhenTheScre
     }, milliseconds(3000), milliseconds(5))) << img.Save("after-shrink");
     EXPECT_TRUE(NextTop(ReadColumn(img).top, milliseconds(1000))) << "the column stood still after the move";
 
-    Resize(BigW, BigH);
+    Resize(Screen().width, Screen().height);
     EXPECT_TRUE(StaysAt(800 - StripW, 600 - StripH, milliseconds(1500)));
 }
 
@@ -140,15 +128,15 @@ protected:
 
 TEST_P(DisplayMessageTest, BringsAStripOffTheScreenBackOntoIt) {
     const MessageCase c = GetParam();
-    constexpr int ScreenW = 1920;
+    const int ScreenW = Screen().width;
     const XWin strip = Start();
-    MoveStrip(strip, ScreenW - StripW / 2, StripY);
-    ASSERT_TRUE(StripAt(ScreenW - StripW / 2, StripY));
+    MoveStrip(strip, ScreenW - StripW / 2, StripY());
+    ASSERT_TRUE(StripAt(ScreenW - StripW / 2, StripY()));
     const auto send =
-        Session::Get().ProbeCommand({"send", "TMainForm", std::to_string(c.message), std::to_string(c.wparam)});
+        Target().ProbeCommand({"send", "TMainForm", std::to_string(c.message), std::to_string(c.wparam)});
     ASSERT_EQ(e2e::Run(send, milliseconds(40000)), 0) << "no strip to send the message to";
-    if (c.moves) EXPECT_TRUE(StripAt(ScreenW - StripW, StripY));
-    else EXPECT_TRUE(StaysAt(ScreenW - StripW / 2, StripY, milliseconds(1500)));
+    if (c.moves) EXPECT_TRUE(StripAt(ScreenW - StripW, StripY()));
+    else EXPECT_TRUE(StaysAt(ScreenW - StripW / 2, StripY(), milliseconds(1500)));
 }
 
 constexpr unsigned WmDisplayChange = 0x7E, WmSettingChange = 0x1A;

@@ -3,6 +3,7 @@
 // menu opens on.
 
 #include "tests/e2e/Fixture.h"
+#include "tests/e2e/WindowsPlatform.h"
 
 #include <cstdio>
 #include <fstream>
@@ -10,8 +11,6 @@
 
 namespace e2e {
 namespace {
-
-constexpr int MenuX = StripX + 7, MenuY = StripY + 60;
 
 // The value of `key` in a probe's or a log's line of key=value pairs; values
 // in double quotes may hold spaces.
@@ -28,19 +27,12 @@ std::string Field(const std::string& line, const std::string& key) {
 // What the probe prints for `args` (its first line), "" if it failed.
 std::string ProbeLine(const std::vector<std::string>& args) {
     int code = -1;
-    const std::string out = RunCapture(Session::Get().ProbeCommand(args, 30), milliseconds(40000), &code);
+    const std::string out = RunCapture(Target().ProbeCommand(args, 30), milliseconds(40000), &code);
     return code == 0 ? out.substr(0, out.find('\n')) : std::string();
 }
 
 // The class of the window that has the keyboard's attention.
 std::string ActiveClass() { return Field(ProbeLine({"active"}), "class"); }
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 // ---- activation after a box ------------------------------------------------------
 
@@ -70,7 +62,7 @@ TEST_P(ActiveAfterBoxTest, TheStripIsTheActiveWindowAgainOnceTheBoxIsClosed) {
         app_.Launch(o);  // the box comes with the first tick, over the strip
     } else {
         Start(o);
-        ASSERT_TRUE(ChooseTop(app_, MenuX, MenuY, Layout(), ItemAbout));
+        ASSERT_TRUE(ChooseTop(app_, MenuPoint(), Layout(), ItemAbout));
     }
     ASSERT_TRUE(WaitFor([&] { return app_.BoxUp(c.caption); }, milliseconds(15000), milliseconds(20)))
         << "no box captioned \"" << c.caption << "\"";
@@ -110,11 +102,11 @@ TEST_F(ShellTest, TheSiteIsHandedToTheShellShownAndOwnedByTheStrip) {
     const auto strip = FindWin(ProbeList(), "TMainForm");
     ASSERT_TRUE(strip);
 
-    ASSERT_TRUE(ChooseTop(app_, MenuX, MenuY, Layout(), ItemSite));
-    ASSERT_TRUE(WaitFor([&] { return ReadAll(log).find('\n') != std::string::npos; }, milliseconds(15000),
+    ASSERT_TRUE(ChooseTop(app_, MenuPoint(), Layout(), ItemSite));
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find('\n') != std::string::npos; }, milliseconds(15000),
                         milliseconds(20)))
         << "nothing was handed to the shell";
-    const std::string request = " " + ReadAll(log).substr(0, ReadAll(log).find('\n'));
+    const std::string request = " " + ReadFile(log).substr(0, ReadFile(log).find('\n'));
     char owner[32];
     std::snprintf(owner, sizeof owner, "0x%llx", static_cast<unsigned long long>(strip->hwnd));
     EXPECT_EQ(Field(request, "owner"), owner) << "not owned by the strip: " << request;
@@ -155,14 +147,14 @@ TEST_P(MenuSideTest, TheMenuOpensOnTheSideTheUserSettingsSay) {
     const MenuSide side(GetParam());
     ASSERT_EQ(side.Now(), std::to_string(GetParam())) << "the probe could not set the side";
     Start();
-    Click(MenuX, MenuY, 3);
+    Click(MenuPoint().x, MenuPoint().y, 3);
     std::vector<XWin> menus;
     ASSERT_TRUE(WaitFor([&] { return !(menus = app_.Menus()).empty(); }, milliseconds(5000), milliseconds(10)))
         << "no menu opened";
     const XWin& menu = menus.front();
-    EXPECT_EQ(right ? menu.x + menu.width : menu.x, MenuX)
-        << "the menu spans x " << menu.x << " to " << menu.x + menu.width << "; the click was at " << MenuX;
-    EXPECT_EQ(menu.y, MenuY);
+    EXPECT_EQ(right ? menu.x + menu.width : menu.x, MenuPoint().x)
+        << "the menu spans x " << menu.x << " to " << menu.x + menu.width << "; the click was at " << MenuPoint().x;
+    EXPECT_EQ(menu.y, MenuPoint().y);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, MenuSideTest, ::testing::Values(0, 1),

@@ -11,7 +11,6 @@ namespace e2e {
 namespace {
 
 constexpr int SW_SHOWMAXIMIZED = 3, SW_SHOWMINNOACTIVE = 7;
-constexpr int ScreenW = 1920, ScreenH = 1080;
 
 class ShowCommandTest : public AppTest {
 protected:
@@ -40,8 +39,8 @@ TEST_F(ShowCommandTest, MinimisedStartShowsTheStripOnlyAtTheFirstRestore) {
 
     const auto strip = app_.WaitStrip();
     ASSERT_TRUE(strip) << "the strip did not come up at the restore";
-    EXPECT_EQ(strip->x, StripX);
-    EXPECT_EQ(strip->y, StripY);
+    EXPECT_EQ(strip->x, StripX());
+    EXPECT_EQ(strip->y, StripY());
     // The breath starts afresh with the showing: the first band is the
     // first tick's, at row 385.
     Image first;
@@ -53,7 +52,7 @@ TEST_F(ShowCommandTest, MinimisedStartShowsTheStripOnlyAtTheFirstRestore) {
     EXPECT_TRUE(ReadColumn(first).shaped);
     EXPECT_EQ(app_.Title(), "4 сек.");
 
-    ASSERT_TRUE(ChooseTop(app_, StripX + 7, StripY + 60, Layout(), ItemClose));
+    ASSERT_TRUE(ChooseTop(app_, MenuPoint(), Layout(), ItemClose));
     const auto code = app_.WaitExit(milliseconds(10000));
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 0);
@@ -63,6 +62,7 @@ TEST_F(ShowCommandTest, MaximisedStartFillsTheScreenAndPaintsToItsHeight) {
     LaunchOptions o;
     o.show = SW_SHOWMAXIMIZED;
     app_.Launch(o);
+    const int ScreenW = Screen().width, ScreenH = Screen().height;
     std::optional<XWin> big;
     ASSERT_TRUE(WaitFor([&] {
         for (const auto& w : WindowsOfClass(AppClass))
@@ -78,7 +78,6 @@ TEST_F(ShowCommandTest, MaximisedStartFillsTheScreenAndPaintsToItsHeight) {
     // after the maximising has whitened again depends on Wine's timing, so
     // the rows are not compared with the painter's.)
     std::set<int> bandRows;
-    const auto end = Clock::now() + milliseconds(1500);
     auto fault = [&](const Image& img) -> std::string {
         for (int y = 0; y < ScreenH; ++y) {
             if (img.At(0, y) != FrameColor) return "frame missing at row " + std::to_string(y);
@@ -93,21 +92,16 @@ TEST_F(ShowCommandTest, MaximisedStartFillsTheScreenAndPaintsToItsHeight) {
         }
         return {};
     };
-    while (Clock::now() < end) {
-        // A picture caught in the middle of a paint passes within a tick; a
-        // wrong one stays.
-        Image img;
-        std::string f;
-        WaitFor([&] {
-            img = Grab(0, 0, 14, ScreenH);
-            return (f = fault(img)).empty();
-        }, milliseconds(60), milliseconds(1));
-        ASSERT_EQ(f, "") << img.Save("maximised");
+    // Watched until more than 100 band rows have been seen, some below row
+    // 800; a busy machine only takes longer.
+    const auto end = Clock::now() + milliseconds(20000);
+    while ((bandRows.size() <= 100 || *bandRows.rbegin() <= 800) && Clock::now() < end) {
+        const Look look = LookFor([&] { return Grab(0, 0, 14, ScreenH); }, fault);
+        ASSERT_EQ(look.fault, "") << look.picture.Save("maximised");
         for (int y = 1; y < ScreenH - 1; ++y)
-            if (img.At(1, y) == BandColor[1]) bandRows.insert(y);
-        std::this_thread::sleep_for(milliseconds(5));
+            if (look.picture.At(1, y) == BandColor[1]) bandRows.insert(y);
     }
-    EXPECT_GT(bandRows.size(), 100u);
+    ASSERT_GT(bandRows.size(), 100u);
     // Bands below row 399 show that the painter used the new height.
     EXPECT_GT(*bandRows.rbegin(), 800);
     EXPECT_EQ(FrameFault(Grab(0, 0, ScreenW, ScreenH)), "");

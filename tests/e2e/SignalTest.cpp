@@ -42,13 +42,13 @@ protected:
 
     bool AboutBox() {
         Start();
-        return ChooseTop(app_, StripX + 7, StripY + 60, Layout(), ItemAbout) &&
+        return ChooseTop(app_, MenuPoint(), Layout(), ItemAbout) &&
                WaitFor([&] { return app_.BoxUp("Information"); }, milliseconds(5000), milliseconds(20));
     }
 
     bool Menu() {
         Start();
-        Click(StripX + 7, StripY + 60, 3);
+        Click(MenuPoint().x, MenuPoint().y, 3);
         return WaitFor([&] { return !app_.Menus().empty(); }, milliseconds(5000), milliseconds(10));
     }
 };

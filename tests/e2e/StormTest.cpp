@@ -27,16 +27,12 @@
 namespace e2e {
 namespace {
 
-constexpr int ScreenW = 1920, ScreenH = 1080;
 // Kept between the strip and the screen's edges, beyond the window
 // manager's edge resistance.
 constexpr int Margin = 40;
 // How far short of the pointer the window manager may hold a dragged window
 // at the edge of another one.
 constexpr int Resistance = 10;
-// An empty place of the desktop; the strip is kept away from it.
-constexpr int DesktopX = 40, DesktopY = 1040;
-constexpr int RefX = 300, RefY = 200;
 
 long EnvNumber(const char* name, long fallback) {
     const char* v = std::getenv(name);
@@ -89,9 +85,10 @@ public:
             menuRight_ = std::max(menuRight_, static_cast<int>(r.right));
             menuBottom_ = std::max(menuBottom_, static_cast<int>(r.bottom));
         }
-        // Room for both menu levels right of and below a click on the strip.
-        maxX_ = ScreenW - StripW - menuRight_ - Margin;
-        maxY_ = std::min(ScreenH - StripH - Margin, ScreenH - menuBottom_ - Margin - 20);
+        // Room for both menu levels right of and below a click on the strip,
+        // and the strip kept away from the empty place of the desktop.
+        maxX_ = Screen().width - StripW - menuRight_ - Margin;
+        maxY_ = std::min(Screen().height - StripH - Margin, Screen().height - menuBottom_ - Margin - 20);
     }
 
     int Period() const { return period_; }
@@ -160,13 +157,12 @@ public:
 
     // The final close from the menu.
     bool Close() {
-        const auto [cx, cy] = ClickPoint();
-        return ChooseTop(app_, cx, cy, layout_, ItemClose);
+        return ChooseTop(app_, ClickPoint(), layout_, ItemClose);
     }
 
     // A point of the strip where both menu levels open in full.
-    std::pair<int, int> ClickPoint() {
-        const int lastRow = std::min(StripH - 1, ScreenH - menuBottom_ - Margin - y_);
+    Point ClickPoint() {
+        const int lastRow = std::min(StripH - 1, Screen().height - menuBottom_ - Margin - y_);
         return {x_ + Uniform(0, StripW - 1), y_ + Uniform(0, lastRow)};
     }
 
@@ -188,7 +184,7 @@ private:
                                                       "period, two digits";
         what = kind + " " + std::to_string(seconds);
         const auto [cx, cy] = ClickPoint();
-        if (!ChoosePeriod(app_, cx, cy, layout_, seconds))
+        if (!ChoosePeriod(app_, {cx, cy}, layout_, seconds))
             return "choosing " + std::to_string(seconds) + " s from a menu at " + std::to_string(cx) + "," +
                    std::to_string(cy) + " failed";
         period_ = seconds;
@@ -203,8 +199,7 @@ private:
         const int how = aboutTurn_++ % 3;
         const char* const kinds[] = {"About, closed with Enter", "About, closed with Esc", "About, closed with OK"};
         what = kinds[how];
-        const auto [cx, cy] = ClickPoint();
-        if (!ChooseTop(app_, cx, cy, layout_, ItemAbout)) return "choosing About failed";
+        if (!ChooseTop(app_, ClickPoint(), layout_, ItemAbout)) return "choosing About failed";
         std::vector<XWin> boxes;
         if (!WaitFor([&] { return app_.BoxUp("Information"); }, milliseconds(5000))) return "no About box";
         boxes = app_.Boxes();
@@ -239,19 +234,18 @@ private:
 
     std::string SiteCommand(std::string& what) {
         what = "site command";
-        const auto [cx, cy] = ClickPoint();
-        if (!ChooseTop(app_, cx, cy, layout_, ItemSite)) return "choosing the site command failed";
+        if (!ChooseTop(app_, ClickPoint(), layout_, ItemSite)) return "choosing the site command failed";
         Record(what, true);
         return {};
     }
 
     std::string Drag(std::string& what) {
         // Away from the middle of the screen it goes back towards it.
-        const bool home = std::abs(x_ - StripX) > 500 || std::abs(y_ - StripY) > 200;
+        const bool home = std::abs(x_ - StripX()) > 500 || std::abs(y_ - StripY()) > 200;
         int tx, ty;
         if (home) {
-            tx = StripX + Uniform(-100, 100);
-            ty = StripY + Uniform(-100, 100);
+            tx = StripX() + Uniform(-100, 100);
+            ty = StripY() + Uniform(-100, 100);
         } else {
             tx = x_ + Uniform(-300, 300);
             ty = y_ + Uniform(-200, 200);
@@ -343,6 +337,9 @@ private:
             Click(cx + static_cast<int>((t.left + t.right) / 2), cy + static_cast<int>((t.top + t.bottom) / 2));
             if (!WaitFor([&] { return app_.Menus().size() == 2; }, milliseconds(5000))) return "no submenu";
         }
+        // A menu on the screen may not take input yet on a busy machine: it
+        // does once it is drawn, its picture standing still.
+        for (const auto& m : app_.Menus()) Settled(m.x, m.y, m.width, m.height);
         if (escape) {
             // Esc closes one level at a time.
             for (std::size_t open = app_.Menus().size(); open > 0; --open) {
@@ -351,7 +348,7 @@ private:
                     return "Esc did not close a menu level";
             }
         } else {
-            Click(DesktopX, DesktopY);
+            Click(EmptyPlace().x, EmptyPlace().y);
             if (!WaitFor([&] { return app_.Menus().empty(); }, milliseconds(3000)))
                 return "a click on the desktop did not close the menu";
         }
@@ -362,7 +359,7 @@ private:
     App& app_;
     const MenuLayout& layout_;
     std::mt19937 rng_;
-    int x_ = StripX, y_ = StripY;
+    int x_ = StripX(), y_ = StripY();
     int period_ = 4;
     int menuRight_ = 0, menuBottom_ = 0, maxX_ = 0, maxY_ = 0;
     int aboutTurn_ = 0;  // Enter, Esc and OK in turn
@@ -424,9 +421,8 @@ TEST_F(StormTest, RandomInputLeavesTheProgramWholeAndConsistent) {
     // One period marked, the one in the title: the menu looks exactly like a
     // reference menu with that period marked.
     {
-        const Reference ref = ReferenceMenu(RefX, RefY, PeriodIndex(storm.Period()));
-        const auto [cx, cy] = storm.ClickPoint();
-        const auto shots = OpenAppMenu(app_, cx, cy, ref.layout);
+        const Reference ref = ReferenceMenu(ReferencePoint, PeriodIndex(storm.Period()));
+        const auto shots = OpenAppMenu(app_, storm.ClickPoint(), ref.layout);
         ASSERT_TRUE(shots) << "the menu did not open with its submenu";
         const std::string tag = "storm-menu-" + std::to_string(storm.Period());
         EXPECT_EQ(Compare(shots->sub, ref.shots.sub, tag + "-periods"), "")
@@ -439,23 +435,23 @@ TEST_F(StormTest, RandomInputLeavesTheProgramWholeAndConsistent) {
     // above, the band's colours from the top row down, the frame whole.
     {
         const auto [sx, sy] = storm.At();
+        const auto grab = [&, sx = sx, sy = sy] { return Grab(sx, sy, StripW, StripH); };
+        const auto fault = [](const Image& img) -> std::string {
+            const Column c = ReadColumn(img);
+            if (c.frameWhole && c.shaped) return {};
+            return std::string("frame ") + (c.frameWhole ? "whole" : FrameFault(img)) + ", column " +
+                   (c.shaped ? "shaped" : "broken");
+        };
+        // Watched until the column has moved three times.
         std::vector<int> tops;
-        const auto end = Clock::now() + milliseconds(1000);
-        while (Clock::now() < end) {
-            Image img;
-            Column c;
-            WaitFor([&] {
-                img = Grab(sx, sy, StripW, StripH);
-                c = ReadColumn(img);
-                return c.frameWhole && c.shaped;
-            }, milliseconds(60), milliseconds(1));
-            ASSERT_TRUE(c.frameWhole && c.shaped)
-                << "a picture the painter never makes (frame " << (c.frameWhole ? "whole" : FrameFault(img))
-                << ", column " << (c.shaped ? "shaped" : "broken") << "): " << img.Save("storm-column");
-            if (tops.empty() || tops.back() != c.top) tops.push_back(c.top);
-            std::this_thread::sleep_for(milliseconds(5));
+        const auto end = Clock::now() + milliseconds(10000);
+        while (tops.size() < 4 && Clock::now() < end) {
+            const Look look = LookFor(grab, fault);
+            ASSERT_EQ(look.fault, "") << "a picture the painter never makes: " << look.picture.Save("storm-column");
+            const int top = ReadColumn(look.picture).top;
+            if (tops.empty() || tops.back() != top) tops.push_back(top);
         }
-        EXPECT_GE(tops.size(), 2u) << "the column stood still for a second";
+        EXPECT_EQ(tops.size(), 4u) << "the column stood still";
     }
 
     // The opener was called once per site command, with the address alone.

@@ -3,6 +3,7 @@
 
 // Fixture.h brings in GoogleTest, which must come before the X headers.
 #include "tests/e2e/Fixture.h"
+#include "tests/e2e/WindowsPlatform.h"
 
 #include <X11/Xutil.h>
 
@@ -69,15 +70,15 @@ TEST_F(StripTest, ComesUpCentredTopmostBorderlessWithItsTitle) {
     }, milliseconds(20000), milliseconds(1)));
     EXPECT_EQ(firstTitle, "4 сек.");
 
-    EXPECT_EQ(strip->x, StripX);
-    EXPECT_EQ(strip->y, StripY);
+    EXPECT_EQ(strip->x, StripX());
+    EXPECT_EQ(strip->y, StripY());
     EXPECT_EQ(strip->width, StripW);
     EXPECT_EQ(strip->height, StripH);
     // No decorations: whatever holds the window on the root is no larger.
     const auto outer = Describe(TopAncestor(strip->id));
     ASSERT_TRUE(outer);
-    EXPECT_EQ(outer->x, StripX);
-    EXPECT_EQ(outer->y, StripY);
+    EXPECT_EQ(outer->x, StripX());
+    EXPECT_EQ(outer->y, StripY());
     EXPECT_EQ(outer->width, StripW);
     EXPECT_EQ(outer->height, StripH);
     EXPECT_TRUE(HasAtom(strip->id, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"));
@@ -91,8 +92,8 @@ TEST_F(StripTest, ComesUpCentredTopmostBorderlessWithItsTitle) {
         const auto appWin = FindWin(all, "TApplication");
         ASSERT_TRUE(form);
         ASSERT_TRUE(appWin);
-        EXPECT_EQ(form->rect.left, StripX);
-        EXPECT_EQ(form->rect.top, StripY);
+        EXPECT_EQ(form->rect.left, StripX());
+        EXPECT_EQ(form->rect.top, StripY());
         EXPECT_EQ(form->rect.Width(), StripW);
         EXPECT_EQ(form->rect.Height(), StripH);
         EXPECT_EQ(form->style & WS_POPUP, WS_POPUP);
@@ -105,12 +106,12 @@ TEST_F(StripTest, ComesUpCentredTopmostBorderlessWithItsTitle) {
     }
 
     // Above a normal window that is put over it.
-    OwnWindow cover(StripX - 50, StripY - 50, 200, 500, false, BlackPixel(Dpy(), DefaultScreen(Dpy())));
+    OwnWindow cover(StripX() - 50, StripY() - 50, 200, 500, false, BlackPixel(Dpy(), DefaultScreen(Dpy())));
     ASSERT_TRUE(WaitFor([&] {
         const auto d = Describe(cover.Id());
-        return d && d->viewable && Grab(StripX - 20, StripY + 10, 1, 1).px[0] == 0;
+        return d && d->viewable && Grab(StripX() - 20, StripY() + 10, 1, 1).px[0] == 0;
     }, milliseconds(5000)));
-    const Image seen = Grab(StripX, StripY, StripW, StripH);
+    const Image seen = Grab(StripX(), StripY(), StripW, StripH);
     EXPECT_EQ(FrameFault(seen), "") << "the strip went under a normal window: " << seen.Save("strip-under-window");
 }
 
@@ -133,60 +134,74 @@ std::vector<std::vector<std::uint32_t>> PainterStates(int period) {
 
 TEST_F(StripTest, ColumnRisesAndFallsAsThePainterDrawsIt) {
     const auto states = PainterStates(4);
-    // Picture -> its first tick in the breath. A few ticks change nothing
-    // that shows (the peak, the first falling step, the last one that
-    // whitens the column as the first paint left it).
-    std::map<std::vector<std::uint32_t>, int> index;
-    for (std::size_t i = 0; i < states.size() && i <= 60; ++i) index.emplace(states[i], static_cast<int>(i));
+    // Picture -> the ticks of a breath that show it (0 to 59; tick 60 is the
+    // next breath's 0). A few ticks change nothing that shows (the peak, the
+    // first falling step, the last one that whitens the column as the first
+    // paint left it), and a falling picture may be a rising one too.
+    constexpr int TicksPerBreath = 60;
+    std::map<std::vector<std::uint32_t>, std::vector<int>> index;
+    for (int i = 0; i < TicksPerBreath; ++i) index[states[static_cast<std::size_t>(i)]].push_back(i);
     ASSERT_GE(index.size(), 55u);
-    // The picture of the breath's first tick, row 385.
-    const auto& firstTick = states[1];
-
     Start();
     const auto strip = app_.FindStrip();
     ASSERT_TRUE(strip);
+    const auto grab = [&] { return Grab(strip->x, strip->y, StripW, StripH); };
+    const auto fault = [&](const Image& img) -> std::string {
+        if (index.count(img.px)) return {};
+        const Column c = ReadColumn(img);
+        return std::string("frame ") + (c.frameWhole ? "whole" : FrameFault(img)) + ", column " +
+               (c.shaped ? "shaped" : "broken") + ", top " + std::to_string(c.top);
+    };
 
+    // Watched until two whole breaths have gone by and most pictures of a
+    // breath have been seen; a busy machine only takes longer.
     std::set<int> seen;
-    std::vector<Clock::time_point> breathStarts;
-    std::vector<int> tops;
-    const auto end = Clock::now() + milliseconds(7500);
-    int lastTick = -1;
-    while (Clock::now() < end && breathStarts.size() < 3) {
-        // A picture caught in the middle of a step passes within a tick; a
-        // wrong one stays.
-        Image img;
-        auto it = index.end();
-        WaitFor([&] {
-            img = Grab(strip->x, strip->y, StripW, StripH);
-            it = index.find(img.px);
-            return it != index.end();
-        }, milliseconds(60), milliseconds(1));
-        if (it == index.end()) {
-            const Column c = ReadColumn(img);
-            FAIL() << "the strip shows a picture the painter never makes (frame "
-                   << (c.frameWhole ? "whole" : FrameFault(img)) << ", column " << (c.shaped ? "shaped" : "broken")
-                   << ", top " << c.top << "): " << img.Save("column-unexpected");
-        }
-        if (it->second != lastTick) {
-            lastTick = it->second;
-            seen.insert(lastTick);
-            if (img.px == firstTick) breathStarts.push_back(Clock::now());
-        }
-        std::this_thread::sleep_for(milliseconds(2));
+    int breath = 0, lastTick = -1;
+    // The first and last sightings of a picture that only one tick shows,
+    // with that tick counted from the first breath seen.
+    std::optional<std::pair<Clock::time_point, int>> firstSeen, lastSeen;
+    auto enough = [&] {
+        return firstSeen && lastSeen->second - firstSeen->second >= 2 * TicksPerBreath &&
+               seen.size() >= index.size() * 3 / 4;
+    };
+    const auto deadline = Clock::now() + milliseconds(60000);
+    while (!enough() && Clock::now() < deadline) {
+        const Look look = LookFor(grab, fault);
+        ASSERT_EQ(look.fault, "") << "the strip shows a picture the painter never makes: "
+                                  << look.picture.Save("column-unexpected");
+        const auto at = Clock::now();
+        const std::vector<int>& ticks = index.at(look.picture.px);
+        // The ticks of a breath only go forward: the first one at or after
+        // the last seen, else one of the next breath.
+        const auto next = std::lower_bound(ticks.begin(), ticks.end(), lastTick);
+        if (next != ticks.end() && *next == lastTick) continue;
+        if (next == ticks.end() && lastTick >= 0) ++breath;
+        lastTick = next == ticks.end() ? ticks.front() : *next;
+        seen.insert(lastTick);
+        if (ticks.size() != 1) continue;
+        const int count = breath * TicksPerBreath + lastTick;
+        if (!firstSeen) firstSeen.emplace(at, count);
+        lastSeen.emplace(at, count);
     }
     // Both directions, nearly every step: a breath is 60 ticks, 27 up, 33 down.
-    EXPECT_GE(breathStarts.size(), 2u) << "no full breath in 7.5 s";
     EXPECT_GE(seen.size(), index.size() * 3 / 4) << "too few of the " << index.size() << " pictures of a breath were seen";
     int up = 0, down = 0;
     for (int t : seen) (t >= 1 && t <= 27 ? up : down)++;
     EXPECT_GE(up, 20);
     EXPECT_GE(down, 25);
-    // A breath at 4 s is 60 ticks of 50 ms, give or take 20 ms a tick.
-    if (breathStarts.size() >= 2) {
-        const auto ms = std::chrono::duration_cast<milliseconds>(breathStarts[1] - breathStarts[0]).count();
-        EXPECT_GE(ms, 60 * 30);
-        EXPECT_LE(ms, 60 * 70);
-    }
+    ASSERT_TRUE(firstSeen);
+    const int ticks = lastSeen->second - firstSeen->second;
+    ASSERT_GE(ticks, 2 * TicksPerBreath) << "fewer than two breaths went by in a minute";
+    // A breath at 4 s is 60 ticks, each as the system spaces them: the time
+    // between the first sightings of ticks two breaths or more apart, per
+    // tick, is that spacing, within a fifth below and 30 % above it (a
+    // sighting is late by the time a grab takes; a busy machine delays ticks).
+    const double msPerTick =
+        std::chrono::duration<double, std::milli>(lastSeen->first - firstSeen->first).count() / ticks;
+    const double tick = Target().tickMs;
+    EXPECT_GE(msPerTick, tick * 0.8) << "the breath is shorter than 60 ticks of " << tick << " ms";
+    EXPECT_LE(msPerTick, tick * 1.3) << "the breath is longer than 60 ticks of " << tick << " ms";
+    RecordProperty("ms_per_tick", std::to_string(msPerTick));
 }
 
 TEST_F(StripTest, LeftDragMovesItOtherButtonsDoNot) {
@@ -197,7 +212,7 @@ TEST_F(StripTest, LeftDragMovesItOtherButtonsDoNot) {
     };
     constexpr int dx = 200, dy = 100;
     auto drag = [&](unsigned button) {
-        MoveMouse(StripX + 7, StripY + 150);
+        MoveMouse(StripX() + 7, StripY() + 150);
         std::optional<MoveRequestWatch> watch;
         if (button == 1 && Target().moveByWindowManager) watch.emplace();
         Button(button, true);
@@ -205,7 +220,7 @@ TEST_F(StripTest, LeftDragMovesItOtherButtonsDoNot) {
             EXPECT_TRUE(watch->Wait(milliseconds(3000))) << "the move was not handed to the window manager";
         }
         for (int i = 1; i <= 10; ++i) {
-            MoveMouse(StripX + 7 + dx * i / 10, StripY + 150 + dy * i / 10);
+            MoveMouse(StripX() + 7 + dx * i / 10, StripY() + 150 + dy * i / 10);
             std::this_thread::sleep_for(milliseconds(10));
         }
     };
@@ -213,13 +228,13 @@ TEST_F(StripTest, LeftDragMovesItOtherButtonsDoNot) {
     // the move over after the press follows the next motion, not the
     // ones it missed.
     auto nudge = [&] {
-        MoveMouse(StripX + 7 + dx + 1, StripY + 150 + dy);
-        MoveMouse(StripX + 7 + dx, StripY + 150 + dy);
+        MoveMouse(StripX() + 7 + dx + 1, StripY() + 150 + dy);
+        MoveMouse(StripX() + 7 + dx, StripY() + 150 + dy);
     };
     auto stays = [&](const char* what) {
         EXPECT_FALSE(WaitFor([&] {
             nudge();
-            return at() != std::make_pair(StripX, StripY);
+            return at() != std::make_pair(StripX(), StripY());
         }, milliseconds(500), milliseconds(20)))
             << what << " moved the strip to " << at().first << "," << at().second;
     };
@@ -237,21 +252,24 @@ TEST_F(StripTest, LeftDragMovesItOtherButtonsDoNot) {
     // The column goes on while the strip is held.
     ASSERT_TRUE(WaitFor([&] {
         nudge();
-        return at() == std::make_pair(StripX + dx, StripY + dy);
+        return at() == std::make_pair(StripX() + dx, StripY() + dy);
     }, milliseconds(5000), milliseconds(20)))
         << "the strip is at " << at().first << "," << at().second << " during a left drag";
     const int top = ReadColumn(app_.GrabStrip()).top;
     EXPECT_TRUE(NextTop(top, milliseconds(1000))) << "the column stood still during the drag";
     Button(1, false);
-    EXPECT_FALSE(WaitFor([&] { return at() != std::make_pair(StripX + dx, StripY + dy); }, milliseconds(500)))
+    EXPECT_FALSE(WaitFor([&] { return at() != std::make_pair(StripX() + dx, StripY() + dy); }, milliseconds(500)))
         << "the strip went on moving after the release";
     EXPECT_EQ(FrameFault(app_.GrabStrip()), "");
 }
 
 TEST_F(StripTest, RepaintOfAnAreaKeepsTheFrameWhole) {
     Start();
+    // At 20 s the column drains slowly: the fall reaches the area seconds
+    // after the rise has passed it, time enough on a busy machine.
+    ASSERT_TRUE(ChoosePeriod(app_, MenuPoint(), Layout(), 20));
     // Wait for a rise that has passed the area: rows 300 to 379 are green and
-    // stay so until the fall reaches them, a second or more later.
+    // stay so until the fall reaches them.
     constexpr int areaTop = 300, areaBottom = 380;
     int prev = ReadColumn(app_.GrabStrip()).top;
     bool rising = false;
@@ -262,7 +280,8 @@ TEST_F(StripTest, RepaintOfAnAreaKeepsTheFrameWhole) {
             prev = t;
         }
         return rising && t >= 150 && t < 290;
-    }, milliseconds(10000), milliseconds(2)));
+    }, milliseconds(25000), milliseconds(2)));
+    const auto passed = Clock::now();
 
     // Part of the strip off the screen and back: Wine keeps no pixels for
     // what was off the screen, so the program is asked to repaint it.
@@ -271,8 +290,8 @@ TEST_F(StripTest, RepaintOfAnAreaKeepsTheFrameWhole) {
     const Window frame = TopAncestor(strip->id);
     // Rows from 240 down go off the screen; Wine keeps a margin of pixels
     // past the edge, so the area starts lower.
-    const int offY = 1080 - 240;
-    XMoveWindow(Dpy(), frame, StripX, offY);
+    const int offY = Screen().height - 240;
+    XMoveWindow(Dpy(), frame, StripX(), offY);
     XSync(Dpy(), False);
     ASSERT_TRUE(WaitFor([&] { const auto s = app_.FindStrip(); return s && s->y == offY; }, milliseconds(3000)));
     // Back only once the program itself has seen the move; moved back before
@@ -283,9 +302,9 @@ TEST_F(StripTest, RepaintOfAnAreaKeepsTheFrameWhole) {
             return w && w->rect.top == offY;
         }, milliseconds(5000), milliseconds(20)));
     }
-    XMoveWindow(Dpy(), frame, StripX, StripY);
+    XMoveWindow(Dpy(), frame, StripX(), StripY());
     XSync(Dpy(), False);
-    ASSERT_TRUE(WaitFor([&] { const auto s = app_.FindStrip(); return s && s->y == StripY; }, milliseconds(3000)));
+    ASSERT_TRUE(WaitFor([&] { const auto s = app_.FindStrip(); return s && s->y == StripY(); }, milliseconds(3000)));
     Image img;
     if (Target().repaintKeepsColumn) {
         // The repaint shows the picture the program keeps: the column is
@@ -309,9 +328,10 @@ TEST_F(StripTest, RepaintOfAnAreaKeepsTheFrameWhole) {
     EXPECT_TRUE(WaitFor(areaRepainted, milliseconds(1500), milliseconds(2)))
         << "after the repaint the area is not white inside a whole frame: " << img.Save("repaint");
     EXPECT_EQ(FrameFault(img), "");
-    // Still before the fall could have whitened the area itself.
-    const Column c = ReadColumn(img);
-    EXPECT_LT(c.top, areaTop) << img.Save("repaint-late");
+    // White through the repaint, not through the fall: at 20 s the fall
+    // reaches the area some 10 s after the rise passed it. (Whether Wine
+    // has the rest of the strip repainted too is its own choice.)
+    EXPECT_LT(Clock::now() - passed, milliseconds(8000)) << "too slow to tell the repaint from the fall";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "tests/e2e/Desktop.h"
 #include "tests/e2e/Harness.h"
+#include "tests/e2e/Platform.h"
 
 namespace {
 
@@ -20,7 +21,9 @@ class SessionEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         try {
-            e2e::Session::Get().Start();
+            auto& session = e2e::Session::Get();
+            session.Start(e2e::Target().name, [] { e2e::Target().StopSession(); });
+            e2e::Target().StartSession(session.WorkDir());
         } catch (const std::exception& e) {
             e2e::Session::Get().Stop();
             FAIL() << "session: " << e.what();
@@ -47,7 +50,7 @@ void OnPrivateDisplay(int argc, char** argv) {
     const auto servers = e2e::DisplayServers();
     if (servers.empty()) return;
     const std::string script = HALORA_SOURCE_DIR "/scripts/with-display.sh";
-    const std::string log = e2e::Session::OutputDir() + "/xserver.log";
+    const std::string log = e2e::Session::OutputDir(e2e::Target().name) + "/xserver.log";
     std::vector<std::string> words;
     for (const auto& options : servers) {
         words.insert(words.end(), {script, "--log", log});

@@ -1,11 +1,12 @@
 // check_resources: proves the icon, version and manifest resources of
 // Halora.exe.
 //
-//   check_resources.exe <path to Halora.exe>
+//   check_resources.exe <path to Halora.exe> <version>
 //
 // Opens the program as a resource image (nothing of it runs), reads the raw
-// resources and compares them with the values written below. Every failed
-// check is printed; the exit code is 0 when all pass and 1 otherwise.
+// resources and compares them with the values written below and the
+// project's version, as CMake has it (1 to 4 numbers, e.g. 1.0.0.0). Every
+// failed check is printed; the exit code is 0 when all pass and 1 otherwise.
 //
 // The version resource is walked by hand, node by node, so that the order of
 // the keys and the exact set of blocks are checked, not just that a lookup by
@@ -31,46 +32,81 @@ constexpr unsigned kIconBits = 32;
 constexpr DWORD kIconImageBytes = 1128;  // 40 header + 1024 colour + 64 mask
 constexpr DWORD kBitmapHeaderBytes = 40;
 
+// The project's version: the four numbers of the fixed part (missing ones
+// are 0) and the text as given.
+struct Version {
+  std::uint32_t ms = 0, ls = 0;
+  std::wstring text;
+};
+
+// "1.2.3.4": 1 to 4 numbers up to 65535; false if it is not that.
+bool ParseVersion(const std::wstring& text, Version& v) {
+  std::uint32_t parts[4] = {0, 0, 0, 0};
+  std::size_t n = 0, digits = 0;
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == L'.') {
+      if (digits == 0 || n == 4) return false;
+      parts[n++] = value;
+      value = 0;
+      digits = 0;
+    } else if (text[i] >= L'0' && text[i] <= L'9') {
+      value = value * 10 + static_cast<std::uint32_t>(text[i] - L'0');
+      if (++digits > 5 || value > 0xFFFF) return false;
+    } else {
+      return false;
+    }
+  }
+  v.ms = parts[0] << 16 | parts[1];
+  v.ls = parts[2] << 16 | parts[3];
+  v.text = text;
+  return true;
+}
+
 struct FixedField {
   const char* name;
   std::size_t offset;  // byte offset inside VS_FIXEDFILEINFO
   std::uint32_t value;
 };
 
-const FixedField kFixedFields[] = {
-    {"dwSignature", 0, 0xFEEF04BDu},
-    {"dwStrucVersion", 4, 0x00010000u},
-    {"dwFileVersionMS (1.0)", 8, 0x00010000u},
-    {"dwFileVersionLS (0.0)", 12, 0x00000000u},
-    {"dwProductVersionMS (1.0)", 16, 0x00010000u},
-    {"dwProductVersionLS (0.0)", 20, 0x00000000u},
-    {"dwFileFlagsMask", 24, 0x3Fu},
-    {"dwFileFlags", 28, 0u},
-    {"dwFileOS (VOS__WINDOWS32)", 32, 0x4u},
-    {"dwFileType (VFT_APP)", 36, 0x1u},
-    {"dwFileSubtype", 40, 0u},
-};
+std::vector<FixedField> FixedFields(const Version& v) {
+  return {
+      {"dwSignature", 0, 0xFEEF04BDu},
+      {"dwStrucVersion", 4, 0x00010000u},
+      {"dwFileVersionMS", 8, v.ms},
+      {"dwFileVersionLS", 12, v.ls},
+      {"dwProductVersionMS", 16, v.ms},
+      {"dwProductVersionLS", 20, v.ls},
+      {"dwFileFlagsMask", 24, 0x3Fu},
+      {"dwFileFlags", 28, 0u},
+      {"dwFileOS (VOS__WINDOWS32)", 32, 0x4u},
+      {"dwFileType (VFT_APP)", 36, 0x1u},
+      {"dwFileSubtype", 40, 0u},
+  };
+}
 constexpr std::size_t kFixedInfoBytes = 52;
 
 const wchar_t kStringTableKey[] = L"041904E3";
 
 struct StringEntry {
   const wchar_t* key;
-  const wchar_t* value;
+  std::wstring value;
 };
 
-const StringEntry kStrings[] = {
-    {L"CompanyName", L"Kolmeta"},
-    {L"FileDescription", L"Halora"},
-    {L"FileVersion", L"1.0.0.0"},
-    {L"InternalName", L""},
-    {L"LegalCopyright", L"Copyright (C) 2026 Kolmeta"},
-    {L"LegalTrademarks", L""},
-    {L"OriginalFilename", L""},
-    {L"ProductName", L"Halora"},
-    {L"ProductVersion", L"1.0.0.0"},
-    {L"Comments", L""},
-};
+std::vector<StringEntry> Strings(const Version& v) {
+  return {
+      {L"CompanyName", L"Kolmeta"},
+      {L"FileDescription", L"Halora"},
+      {L"FileVersion", v.text},
+      {L"InternalName", L""},
+      {L"LegalCopyright", L"Copyright (C) 2026 Kolmeta"},
+      {L"LegalTrademarks", L""},
+      {L"OriginalFilename", L""},
+      {L"ProductName", L"Halora"},
+      {L"ProductVersion", v.text},
+      {L"Comments", L""},
+  };
+}
 
 const WORD kTranslation[] = {0x0419, 0x04E3};
 
@@ -301,14 +337,14 @@ std::string Keys(const std::vector<Node>& nodes) {
   return s + "}";
 }
 
-void CheckStrings(const Bytes& b, const Node& fileInfo) {
+void CheckStrings(const Bytes& b, const Node& fileInfo, const std::vector<StringEntry>& kStrings) {
   if (!Check(fileInfo.children.size() == 1 && fileInfo.children[0].key == kStringTableKey,
              "StringFileInfo: expected exactly one string table \"041904E3\", got " +
                  Keys(fileInfo.children)))
     return;
   const Node& table = fileInfo.children[0];
 
-  const std::size_t expected = sizeof kStrings / sizeof kStrings[0];
+  const std::size_t expected = kStrings.size();
   std::string gotKeys = Keys(table.children), wantKeys = "{";
   for (std::size_t i = 0; i < expected; ++i)
     wantKeys += (i ? ", " : "") + Quote(kStrings[i].key);
@@ -341,7 +377,7 @@ void CheckTranslation(const Bytes& b, const Node& varInfo) {
           kTranslation[i], true);
 }
 
-void CheckVersion(HMODULE module) {
+void CheckVersion(HMODULE module, const Version& version) {
   std::vector<std::uintptr_t> names;
   EnumResourceNamesW(
       module, RT_VERSION,
@@ -364,7 +400,7 @@ void CheckVersion(HMODULE module) {
   Check(root.key == L"VS_VERSION_INFO",
         "version root key: expected \"VS_VERSION_INFO\", got " + Quote(root.key));
   if (Equal("VS_FIXEDFILEINFO size", std::size_t{root.valueLength}, kFixedInfoBytes)) {
-    for (const FixedField& f : kFixedFields)
+    for (const FixedField& f : FixedFields(version))
       Equal(f.name, b.U32(root.valueOffset + f.offset), f.value, true);
   }
 
@@ -375,7 +411,7 @@ void CheckVersion(HMODULE module) {
     else if (n.key == L"VarFileInfo" && !vars) vars = &n;
     else Fail("version: unexpected block " + Quote(n.key));
   }
-  if (Check(strings != nullptr, "version: no StringFileInfo")) CheckStrings(b, *strings);
+  if (Check(strings != nullptr, "version: no StringFileInfo")) CheckStrings(b, *strings, Strings(version));
   if (Check(vars != nullptr, "version: no VarFileInfo")) CheckTranslation(b, *vars);
 }
 
@@ -436,8 +472,9 @@ void CheckManifest(HMODULE module) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 2) {
-    std::printf("usage: check_resources <program.exe>\n");
+  Version version;
+  if (argc != 3 || !ParseVersion(argv[2], version)) {
+    std::printf("usage: check_resources <program.exe> <version, e.g. 1.0.0.0>\n");
     return 1;
   }
   HMODULE module = LoadLibraryExW(
@@ -448,7 +485,7 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   CheckIcon(module);
-  CheckVersion(module);
+  CheckVersion(module, version);
   CheckManifest(module);
   FreeLibrary(module);
 

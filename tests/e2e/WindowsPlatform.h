@@ -1,0 +1,46 @@
+#pragma once
+// Halora.exe under Wine: the session's wineserver, the program and probe.exe
+// started through wine, and the Win32 side of the program's windows as
+// probe.exe lists them (for the checks only Windows can make).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/Platform.h"
+
+namespace e2e {
+
+class WindowsPlatform : public Platform {
+public:
+    WindowsPlatform();
+    void StartSession(const std::string& workDir) override;
+    void StopSession() override;
+    std::vector<std::string> ProgramCommand(bool testhooks, int show) const override;
+    std::vector<std::string> ProbeCommand(const std::vector<std::string>& args, int timeoutSeconds) const override;
+    std::string CheckBoxContent(const XWin& box, const ExpectedBox& want) const override;
+    std::optional<std::pair<int, int>> OkButton(const XWin& box, const ExpectedBox& want) const override;
+
+private:
+    std::string buildDir_, probe_, log_;
+    bool wineserverStarted_ = false;
+};
+
+// ---- the Win32 side, as probe.exe lists it ---------------------------------------
+
+struct WinInfo {
+    std::uint64_t hwnd = 0, owner = 0;
+    unsigned pid = 0;
+    std::string cls, text;
+    WinRect rect;
+    std::uint32_t style = 0, exstyle = 0;
+    bool visible = false, enabled = false;
+    std::vector<WinInfo> children;
+};
+
+// Every top-level window of every Windows process of the session.
+std::vector<WinInfo> ProbeList();
+std::optional<WinInfo> FindWin(const std::vector<WinInfo>& all, const std::string& cls, bool visibleOnly = true);
+
+}  // namespace e2e
