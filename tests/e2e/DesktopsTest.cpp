@@ -19,22 +19,25 @@
 namespace e2e {
 namespace {
 
-// What a desktop gives the strip, measured on Debian 12.
+// What a desktop gives the strip, measured on Debian 12: it centres it on
+// the screen, this wide and StripH high.
 struct Gives {
     DesktopKind desktop;
-    int x, y, width, height;
+    int width;
     // It keeps a window that asks (_NET_WM_STATE_ABOVE) above the others.
     bool keepsAbove;
+    int X() const { return (Screen().width - width) / 2; }
+    int Y() const { return StripY(); }
 };
 
 constexpr Gives Measured[] = {
-    {DesktopKind::Xfwm4, StripX, StripY, StripW, StripH, true},
-    {DesktopKind::KWinX11, StripX, StripY, StripW, StripH, true},
-    {DesktopKind::KWinWayland, StripX, StripY, StripW, StripH, true},
+    {DesktopKind::Xfwm4, StripW, true},
+    {DesktopKind::KWinX11, StripW, true},
+    {DesktopKind::KWinWayland, StripW, true},
     // sway makes a floating window at least 75 pixels wide (its
-    // floating_minimum_size), centres that, and offers no
-    // _NET_WM_STATE_ABOVE: it draws floating windows over tiled ones.
-    {DesktopKind::Sway, 922, StripY, 75, StripH, false},
+    // floating_minimum_size) and offers no _NET_WM_STATE_ABOVE: it draws
+    // floating windows over tiled ones.
+    {DesktopKind::Sway, 75, false},
 };
 
 const Gives* ThisDesktop() {
@@ -45,40 +48,27 @@ const Gives* ThisDesktop() {
 
 // Where input comes from and what the user sees: the host display of a
 // nested compositor, else the X server itself.
-class Screen {
+class UserSide {
 public:
-    Screen() : own_(HostDisplay().empty() ? nullptr : XOpenDisplay(HostDisplay().c_str())) {
+    UserSide() : own_(HostDisplay().empty() ? nullptr : XOpenDisplay(HostDisplay().c_str())) {
         if (!HostDisplay().empty() && !own_) throw std::runtime_error("no connection to " + HostDisplay());
     }
-    ~Screen() {
+    ~UserSide() {
         if (own_) XCloseDisplay(own_);
     }
-    Screen(const Screen&) = delete;
-    Screen& operator=(const Screen&) = delete;
+    UserSide(const UserSide&) = delete;
+    UserSide& operator=(const UserSide&) = delete;
 
-    void Move(int x, int y) {
-        XTestFakeMotionEvent(D(), -1, x, y, CurrentTime);
-        XSync(D(), False);
-    }
-    void Button(unsigned button, bool down) {
-        XTestFakeButtonEvent(D(), button, down ? True : False, CurrentTime);
-        XSync(D(), False);
-    }
+    void Move(int x, int y) { MoveMouse(D(), x, y); }
+    void Press(unsigned button, bool down) { Button(D(), button, down); }
     // A click as a hand makes it: the pointer comes from beside the place
     // and moves a pixel onto it before the button goes down.
     void Click(int x, int y, unsigned button) {
         Move(x - 40, y);
         Move(x - 1, y);
-        Move(x, y);
-        Button(button, true);
-        Button(button, false);
+        e2e::Click(D(), x, y, button);
     }
-    void Key(const char* name) {
-        const KeyCode code = XKeysymToKeycode(D(), XStringToKeysym(name));
-        XTestFakeKeyEvent(D(), code, True, CurrentTime);
-        XTestFakeKeyEvent(D(), code, False, CurrentTime);
-        XSync(D(), False);
-    }
+    void Key(const char* name) { e2e::Key(D(), name); }
     Image Grab(int x, int y, int w, int h) { return e2e::Grab(D(), x, y, w, h); }
 
 private:
@@ -161,7 +151,7 @@ protected:
         std::optional<XWin> strip;
         WaitFor([&] {
             strip = Placed();
-            return strip && strip->x == gives_->x && strip->y == gives_->y && strip->width == gives_->width;
+            return strip && strip->x == gives_->X() && strip->y == gives_->Y() && strip->width == gives_->width;
         }, milliseconds(20000), milliseconds(20));
         if (strip && !Shows(strip->x, strip->y)) ADD_FAILURE() << "the strip is not drawn at its place";
         return strip;
@@ -200,15 +190,15 @@ protected:
     }
 
     const Gives* gives_ = nullptr;
-    std::optional<Screen> screen_;
+    std::optional<UserSide> screen_;
 };
 
 TEST_F(DesktopsTest, PlacedAndAboveAWindowActivatedAfterIt) {
     const auto strip = StartPlaced();
-    ASSERT_TRUE(strip && strip->x == gives_->x && strip->y == gives_->y && strip->width == gives_->width &&
-                strip->height == gives_->height)
+    ASSERT_TRUE(strip && strip->x == gives_->X() && strip->y == gives_->Y() && strip->width == gives_->width &&
+                strip->height == StripH)
         << "the strip is " << Where(strip) << " on " << DesktopName() << ", not " << gives_->width << " x "
-        << gives_->height << " at " << gives_->x << "," << gives_->y;
+        << StripH << " at " << gives_->X() << "," << gives_->Y();
     const bool offered = HasAtom(Session::Get().Root(), "_NET_SUPPORTED", "_NET_WM_STATE_ABOVE");
     EXPECT_EQ(offered, gives_->keepsAbove) << "what " << DesktopName() << " offers (_NET_WM_STATE_ABOVE)";
     if (offered) {
@@ -262,7 +252,7 @@ TEST_F(DesktopsTest, ALeftDragMovesItAndTheMenuClosesItThereWithCodeZero) {
     {
         std::optional<MoveRequestWatch> asked;
         if (Target().moveByWindowManager) asked.emplace();
-        screen_->Button(1, true);
+        screen_->Press(1, true);
         if (asked) {
             ASSERT_TRUE(asked->Wait(milliseconds(5000))) << "the strip did not hand the drag over";
         }
@@ -281,7 +271,7 @@ TEST_F(DesktopsTest, ALeftDragMovesItAndTheMenuClosesItThereWithCodeZero) {
         return moved && moved->x == strip->x + dx && moved->y == strip->y + dy;
     }, milliseconds(5000), milliseconds(50)))
         << "after the drag the strip is " << Where(moved);
-    screen_->Button(1, false);
+    screen_->Press(1, false);
     // The move ends when the one who moved it (the desktop, or Wine's own
     // move loop) lets the pointer go.
     EXPECT_TRUE(WaitFor([] {
