@@ -58,11 +58,15 @@ std::string Match(const std::string& text, const std::string& pattern) {
     return std::regex_search(text, m, std::regex(pattern)) ? m[1].str() : std::string();
 }
 
-// A command for a compositor's session that writes its environment down
-// (DISPLAY, XAUTHORITY, WAYLAND_DISPLAY of the session) to `envFile`, all at
-// once, and waits.
+// A command that writes the environment of a compositor's session down
+// (DISPLAY, XAUTHORITY, WAYLAND_DISPLAY) to `envFile`, all at once.
 std::string WriteEnvironment(const std::string& envFile) {
-    return "env > '" + envFile + ".new' && mv '" + envFile + ".new' '" + envFile + "' && exec sleep infinity";
+    return "env > '" + envFile + ".new' && mv '" + envFile + ".new' '" + envFile + "'";
+}
+// The same, then waiting: for a compositor whose session ends with the
+// command (mutter, kwin_wayland).
+std::string WriteEnvironmentAndWait(const std::string& envFile) {
+    return WriteEnvironment(envFile) + " && exec sleep infinity";
 }
 
 // What the session's command wrote down: the compositor's X display (and
@@ -97,7 +101,7 @@ std::string StartMutter(const std::string& workDir) {
     std::remove(envFile.c_str());
     State().processes.push_back(Process::Start(
         {"dbus-run-session", "--", "mutter", "--headless", "--wayland", "--virtual-monitor", "1920x1080",
-         std::string("--wayland-display=") + WaylandName, "--", "sh", "-c", WriteEnvironment(envFile)},
+         std::string("--wayland-display=") + WaylandName, "--", "sh", "-c", WriteEnvironmentAndWait(envFile)},
         {}, workDir + "/mutter.log"));
     return SessionDisplay(envFile, State().processes.back(), "mutter's XWayland");
 }
@@ -152,7 +156,7 @@ std::string StartKWinWayland(const std::string& workDir) {
     const std::string session = workDir + "/kwin-session.sh";
     {
         std::ofstream f(session);
-        f << "#!/bin/sh\n" << WriteEnvironment(envFile) << "\n";
+        f << "#!/bin/sh\n" << WriteEnvironmentAndWait(envFile) << "\n";
     }
     chmod(session.c_str(), 0755);
     const std::string home = workDir + "/home";
@@ -166,7 +170,9 @@ std::string StartKWinWayland(const std::string& workDir) {
 
 // sway refuses to run as root: it runs as SwayUser, with a runtime folder
 // that user owns, on its X11 back end on the host; its configuration lets
-// root's X programs in and writes the session's environment down.
+// root's X programs in and writes the session's environment down. (What
+// sway starts runs in a session of its own, which ending sway's process
+// group does not reach: it must not wait.)
 std::string StartSway(const std::string& workDir) {
     const std::string host = TakeHost();
     const std::string runtime = State().runtime;
