@@ -69,11 +69,26 @@ std::vector<char*> WithPlatform(int argc, char** argv) {
     return args;
 }
 
+bool NativeOnWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
 void SayWhenNativeOnWayland() {
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+    if (!NativeOnWayland()) return;
     std::fputs("Halora: running natively on Wayland, where the compositor decides where the strip goes and whether "
                "it stays on top\n",
                stderr);
+}
+
+// The exit code, 0 on every path. Natively on Wayland the process ends
+// here: Qt's Wayland client can hang for good while it tears its connection
+// down (its event thread left waiting on a read that is never made). Nothing
+// is kept between runs, and the compositor closes the window with the
+// connection.
+int Finish() {
+    if (NativeOnWayland()) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -98,14 +113,14 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         MainForm = nullptr;  // a window whose construction failed is gone
         ShowException(&e);
-        return 0;
+        return Finish();
     } catch (...) {
         MainForm = nullptr;
         ShowException(nullptr);
-        return 0;
+        return Finish();
     }
     // A signal during the first showing's box has already ended it.
-    if (quitRequested) return 0;
+    if (quitRequested) return Finish();
     QApplication::exec();
-    return 0;
+    return Finish();
 }

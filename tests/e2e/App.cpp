@@ -285,11 +285,20 @@ const MenuLayout& Layout() {
     return layout;
 }
 
+namespace {
+
+// A right click at (x, y) and the program's menu there, with its corner at
+// the pointer. A busy machine can keep Wine's menu a few seconds.
+bool RightClickOpensMenu(int x, int y) {
+    Click(x, y, 3);
+    return WaitFor([&] { return MenuAt(AppClass, x, y).has_value(); }, milliseconds(10000), milliseconds(10));
+}
+
+}  // namespace
+
 std::optional<MenuShots> OpenAppMenu(App&, Point at, const MenuLayout& layout) {
     const int x = at.x, y = at.y;
-    Click(x, y, 3);
-    if (!WaitFor([&] { return MenuAt(AppClass, x, y).has_value(); }, milliseconds(5000), milliseconds(10)))
-        return std::nullopt;
+    if (!RightClickOpensMenu(x, y)) return std::nullopt;
     MenuShots shots;
     if (!ShootLevels(AppClass, x, y, layout, shots)) return std::nullopt;
     return shots;
@@ -297,9 +306,7 @@ std::optional<MenuShots> OpenAppMenu(App&, Point at, const MenuLayout& layout) {
 
 bool ChooseTop(App&, Point at, const MenuLayout& layout, TopItem item) {
     const int x = at.x, y = at.y;
-    Click(x, y, 3);
-    if (!WaitFor([&] { return MenuAt(AppClass, x, y).has_value(); }, milliseconds(5000), milliseconds(10)))
-        return false;
+    if (!RightClickOpensMenu(x, y)) return false;
     const WinRect m = Mid(layout.top[item]);
     Click(x + static_cast<int>(m.left), y + static_cast<int>(m.top));
     return WaitFor([&] { return MenusOf(AppClass).empty(); }, milliseconds(5000), milliseconds(10));
@@ -307,9 +314,7 @@ bool ChooseTop(App&, Point at, const MenuLayout& layout, TopItem item) {
 
 bool ChoosePeriod(App&, Point at, const MenuLayout& layout, int seconds) {
     const int x = at.x, y = at.y;
-    Click(x, y, 3);
-    if (!WaitFor([&] { return MenuAt(AppClass, x, y).has_value(); }, milliseconds(5000), milliseconds(10)))
-        return false;
+    if (!RightClickOpensMenu(x, y)) return false;
     const auto top = MenuAt(AppClass, x, y);
     const WinRect t = Mid(layout.top[ItemTrack]);
     Click(x + static_cast<int>(t.left), y + static_cast<int>(t.top));

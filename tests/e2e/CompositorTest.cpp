@@ -28,28 +28,6 @@ LaunchOptions InSession(LaunchOptions o = {}) {
 
 std::vector<Window> Stacking() { return ListProperty(Session::Get().Root(), "_NET_CLIENT_LIST_STACKING", XA_WINDOW); }
 
-// An ordinary window of another program, over the place of the strip.
-class OtherWindow {
-public:
-    OtherWindow() {
-        id_ = XCreateSimpleWindow(Dpy(), Session::Get().Root(), StripX() - 200, StripY(), 400, 400, 0, 0, 0x808080);
-        XClassHint hint{const_cast<char*>("other"), const_cast<char*>("Other")};
-        XSetClassHint(Dpy(), id_, &hint);
-        XMapWindow(Dpy(), id_);
-        XSync(Dpy(), False);
-    }
-    ~OtherWindow() {
-        XDestroyWindow(Dpy(), id_);
-        XSync(Dpy(), False);
-    }
-    OtherWindow(const OtherWindow&) = delete;
-    OtherWindow& operator=(const OtherWindow&) = delete;
-    Window Id() const { return id_; }
-
-private:
-    Window id_;
-};
-
 // The strip where the compositor put it: its geometry from the X server (no
 // picture of mutter's screen can be read back here).
 std::optional<XWin> WaitStripWindow(App& app) {
@@ -73,7 +51,7 @@ TEST_F(MutterTest, CentredAndAboveAWindowActivatedAfterIt) {
                         milliseconds(5000)))
         << "the strip does not ask to stay on top";
 
-    const OtherWindow other;
+    const OtherWindow other(StripX() - 200, StripY(), 400, 400);
     ASSERT_TRUE(WaitFor([&] {
         const auto s = Stacking();
         return std::find(s.begin(), s.end(), other.Id()) != s.end();

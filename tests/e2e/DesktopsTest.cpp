@@ -106,32 +106,6 @@ std::string ProgramWindows() {
     return out.empty() ? " none" : out;
 }
 
-// An ordinary window of another program, over the middle of the screen.
-class OtherWindow {
-public:
-    OtherWindow() {
-        id_ = XCreateSimpleWindow(Dpy(), Session::Get().Root(), 160, 90, 1600, 900, 0, 0, 0x808080);
-        XClassHint hint{const_cast<char*>("other"), const_cast<char*>("Other")};
-        XSetClassHint(Dpy(), id_, &hint);
-        XSizeHints size{};
-        size.flags = USPosition | USSize;
-        size.x = 160, size.y = 90, size.width = 1600, size.height = 900;
-        XSetWMNormalHints(Dpy(), id_, &size);
-        XMapWindow(Dpy(), id_);
-        XSync(Dpy(), False);
-    }
-    ~OtherWindow() {
-        XDestroyWindow(Dpy(), id_);
-        XSync(Dpy(), False);
-    }
-    OtherWindow(const OtherWindow&) = delete;
-    OtherWindow& operator=(const OtherWindow&) = delete;
-    Window Id() const { return id_; }
-
-private:
-    Window id_;
-};
-
 class DesktopsTest : public AppTest {
 protected:
     void SetUp() override {
@@ -185,7 +159,8 @@ protected:
         screen_->Key("Return");
         const auto code = app_.WaitExit(milliseconds(10000));
         ASSERT_TRUE(code) << "still running after the menu's close; its windows:" << ProgramWindows() << "\n  "
-                          << screen_->Grab(0, 0, 1920, 1080).Save(std::string(DesktopName()) + "-close");
+                          << screen_->Grab(0, 0, Screen().width, Screen().height)
+                                 .Save(std::string(DesktopName()) + "-close");
         EXPECT_EQ(*code, 0);
     }
 
@@ -207,17 +182,19 @@ TEST_F(DesktopsTest, PlacedAndAboveAWindowActivatedAfterIt) {
             << "the strip does not ask to stay on top";
     }
 
-    // The user clicks another window that covers the strip's place.
-    const OtherWindow other;
+    // The user clicks another window over the middle of the screen, the
+    // strip's place included.
+    const OtherWindow other(Screen().width / 12, Screen().height / 12, Screen().width * 5 / 6,
+                            Screen().height * 5 / 6);
     ASSERT_TRUE(WaitFor([&] { return Describe(other.Id()) && Describe(other.Id())->viewable; }, milliseconds(5000)))
         << "the other window did not come up";
     ASSERT_TRUE(WaitFor([&] {
-        screen_->Click(400, 300, 1);
+        screen_->Click(Screen().width / 5, Screen().height / 4, 1);
         return WindowProperty(Session::Get().Root(), "_NET_ACTIVE_WINDOW") == other.Id();
     }, milliseconds(5000), milliseconds(200)))
         << "a click did not activate the other window";
     EXPECT_TRUE(Shows(strip->x, strip->y)) << "the activated window covers the strip: "
-                                           << screen_->Grab(0, 0, 1920, 1080).Save(DesktopName());
+                                           << screen_->Grab(0, 0, Screen().width, Screen().height).Save(DesktopName());
 }
 
 TEST_F(DesktopsTest, TheMenuChangesThePeriodAndTheTitle) {

@@ -409,6 +409,35 @@ std::vector<XWin> ViewableWindowsOfClass(const std::string& resClass) {
     return out;
 }
 
+OtherWindow::OtherWindow(int x, int y, int width, int height, bool overrideRedirect, unsigned long colour) {
+    XSetWindowAttributes a{};
+    a.override_redirect = overrideRedirect ? True : False;
+    a.background_pixel = colour;
+    id_ = XCreateWindow(Dpy(), Session::Get().Root(), x, y, static_cast<unsigned>(width),
+                        static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                        CWOverrideRedirect | CWBackPixel, &a);
+    XClassHint hint{const_cast<char*>("other"), const_cast<char*>("Other")};
+    XSetClassHint(Dpy(), id_, &hint);
+    XSizeHints size{};
+    size.flags = USPosition | USSize | PPosition | PSize;
+    size.x = x, size.y = y, size.width = width, size.height = height;
+    XSetWMNormalHints(Dpy(), id_, &size);
+    XMapRaised(Dpy(), id_);
+    XSync(Dpy(), False);
+}
+
+void OtherWindow::Move(int x, int y) {
+    XMoveWindow(Dpy(), id_, x, y);
+    XSync(Dpy(), False);
+}
+
+void OtherWindow::Close() {
+    if (!id_) return;
+    XDestroyWindow(Dpy(), id_);
+    XSync(Dpy(), False);
+    id_ = 0;
+}
+
 Window TopAncestor(Window w) {
     const Window rootWin = Session::Get().Root();
     for (;;) {

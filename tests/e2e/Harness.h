@@ -151,6 +151,24 @@ std::optional<Window> WindowProperty(Window w, const char* name);
 std::optional<Window> TransientFor(Window w);
 bool HasAtom(Window w, const char* prop, const char* atomName);
 
+// A plain window of another program (class "other"), asked for at its place
+// and size, mapped on top. An override-redirect one is placed exactly and
+// stacked over everything the window manager manages.
+class OtherWindow {
+public:
+    OtherWindow(int x, int y, int width, int height, bool overrideRedirect = false,
+                unsigned long colour = 0x808080);
+    ~OtherWindow() { Close(); }
+    OtherWindow(const OtherWindow&) = delete;
+    OtherWindow& operator=(const OtherWindow&) = delete;
+    Window Id() const { return id_; }
+    void Move(int x, int y);
+    void Close();
+
+private:
+    Window id_ = 0;
+};
+
 // ---- pixels ---------------------------------------------------------------------
 
 // A rectangle of the screen, pixels as 0x00BBGGRR like the program's colours.

@@ -104,23 +104,14 @@ TEST_F(PaceTest, TheStripIsWholeAfterAWindowPassesOverIt) {
 
     // Left to right across the strip, taller than it, a pixel at a time over a
     // second or so: the strip is partly and wholly covered while it ticks.
-    XSetWindowAttributes a{};
-    a.override_redirect = True;
-    a.background_pixel = BlackPixel(Dpy(), DefaultScreen(Dpy()));
     const int w = 30, from = StripX() - w - 5, to = StripX() + StripW + 5;
-    const Window cover = XCreateWindow(Dpy(), Session::Get().Root(), from, StripY() - 20, w, StripH + 40, 0,
-                                       CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
-                                       &a);
-    XMapRaised(Dpy(), cover);
-    XSync(Dpy(), False);
+    OtherWindow cover(from, StripY() - 20, w, StripH + 40, true, BlackPixel(Dpy(), DefaultScreen(Dpy())));
     const auto start = Clock::now();
     for (int x = from; x <= to; ++x) {
         std::this_thread::sleep_until(start + milliseconds(15) * (x - from));
-        XMoveWindow(Dpy(), cover, x, StripY() - 20);
-        XSync(Dpy(), False);
+        cover.Move(x, StripY() - 20);
     }
-    XDestroyWindow(Dpy(), cover);
-    XSync(Dpy(), False);
+    cover.Close();
 
     Image img;
     Column c;

@@ -21,36 +21,6 @@ constexpr std::uint32_t WS_POPUP = 0x80000000, WS_CAPTION = 0x00C00000, WS_THICK
                         WS_BORDER = 0x00800000, WS_DLGFRAME = 0x00400000, WS_SYSMENU = 0x00080000,
                         WS_EX_TOPMOST = 0x8;
 
-// A plain X window of our own; override-redirect ones are placed exactly and
-// stacked over everything managed.
-class OwnWindow {
-public:
-    OwnWindow(int x, int y, int w, int h, bool overrideRedirect, unsigned long colour) {
-        XSetWindowAttributes a{};
-        a.override_redirect = overrideRedirect ? True : False;
-        a.background_pixel = colour;
-        id_ = XCreateWindow(Dpy(), Session::Get().Root(), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
-                            CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
-        XSizeHints hints{};
-        hints.flags = USPosition | USSize | PPosition | PSize;
-        hints.x = x, hints.y = y, hints.width = w, hints.height = h;
-        XSetWMNormalHints(Dpy(), id_, &hints);
-        XMapRaised(Dpy(), id_);
-        XSync(Dpy(), False);
-    }
-    ~OwnWindow() { Close(); }
-    void Close() {
-        if (!id_) return;
-        XDestroyWindow(Dpy(), id_);
-        XSync(Dpy(), False);
-        id_ = 0;
-    }
-    Window Id() const { return id_; }
-
-private:
-    Window id_ = 0;
-};
-
 class StripTest : public AppTest {};
 
 TEST_F(StripTest, ComesUpCentredTopmostBorderlessWithItsTitle) {
@@ -106,7 +76,7 @@ TEST_F(StripTest, ComesUpCentredTopmostBorderlessWithItsTitle) {
     }
 
     // Above a normal window that is put over it.
-    OwnWindow cover(StripX() - 50, StripY() - 50, 200, 500, false, BlackPixel(Dpy(), DefaultScreen(Dpy())));
+    OtherWindow cover(StripX() - 50, StripY() - 50, 200, 500, false, BlackPixel(Dpy(), DefaultScreen(Dpy())));
     ASSERT_TRUE(WaitFor([&] {
         const auto d = Describe(cover.Id());
         return d && d->viewable && Grab(StripX() - 20, StripY() + 10, 1, 1).px[0] == 0;
