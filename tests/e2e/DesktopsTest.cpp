@@ -282,8 +282,12 @@ TEST_F(DesktopsTest, AboutBoxComesAndGoes) {
         << "no About box; the program's windows:" << ProgramWindows();
     // The desktop gives a new window the keyboard when it has taken it on.
     ASSERT_TRUE(WaitFocus(box->id, milliseconds(5000))) << "the About box did not get the keyboard";
-    screen_->Key("Return");
-    EXPECT_TRUE(WaitFor([&] { return !app_.BoxUp("Information"); }, milliseconds(5000))) << "the box stayed";
+    // A compositor can move its own keyboard focus a moment after X's: a
+    // Return that went elsewhere is pressed again.
+    EXPECT_TRUE(WaitFor([&] {
+        screen_->Key("Return");
+        return WaitFor([&] { return !app_.BoxUp("Information"); }, milliseconds(2000));
+    }, milliseconds(8000), milliseconds(0))) << "the box stayed";
     EXPECT_TRUE(app_.Running()) << "the program ended with the box";
     EXPECT_TRUE(Placed()) << "the strip went with the box";
     CloseFromTheMenu(strip->x + 7, strip->y + 60);
