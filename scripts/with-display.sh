@@ -82,47 +82,67 @@ screen="-screen 0"
 [ "$server" = Xvfb ] || screen="-resizeable -screen"   # xrandr -s can change its size
 has_number() { grep -q '^[0-9]' "$tmp/display"; }
 n=90
-while :; do
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  [ $n -lt 1000 ] || { echo "with-display.sh: no free display" >&2; exit 1; }
-  : >"$tmp/display"
-  # shellcheck disable=SC2086
-  setpriv --pdeathsig TERM "$server" ":$n" -displayfd 3 $screen "$size" -nolisten tcp \
-    3>"$tmp/display" >>"$log" 2>&1 &
-  server_pid=$!
-  wait_until 60 has_number && break
+start_server() {
+  while :; do
+    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+    [ $n -lt 1000 ] || { echo "with-display.sh: no free display" >&2; exit 1; }
+    : >"$tmp/display"
+    # shellcheck disable=SC2086
+    setpriv --pdeathsig TERM "$server" ":$n" -displayfd 3 $screen "$size" -nolisten tcp \
+      3>"$tmp/display" >>"$log" 2>&1 &
+    server_pid=$!
+    wait_until 60 has_number && break
+    stop_server
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { echo "with-display.sh: $server did not start" >&2; exit 1; }
+    n=$((n + 1))
+  done
+  DISPLAY=":$n"
+  export DISPLAY HALORA_X_DISPLAY="$DISPLAY" HALORA_X_SERVER_PID="$server_pid"
+}
+stop_server() {
   kill "$server_pid" 2>/dev/null || true
   wait "$server_pid" 2>/dev/null || true
   server_pid=""
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { echo "with-display.sh: $server did not start" >&2; exit 1; }
-  n=$((n + 1))
-done
-DISPLAY=":$n"
-export DISPLAY HALORA_X_DISPLAY="$DISPLAY" HALORA_X_SERVER_PID="$server_pid"
+}
 
-if [ "$wm" != none ]; then
+# The EWMH way: the root names a window of the window manager's, and that
+# window names itself.
+wm_check() { xprop "$@" -notype -f _NET_SUPPORTING_WM_CHECK 32x ' $0' _NET_SUPPORTING_WM_CHECK 2>/dev/null |
+               sed -n 's/^_NET_SUPPORTING_WM_CHECK \(0x[0-9a-f]*\)$/\1/p'; }
+wm_up() {
+  check=$(wm_check -root)
+  [ -n "$check" ] && [ "$(wm_check -id "$check")" = "$check" ]
+}
+
+# The server, then the window manager on it. A window manager that ends
+# before it takes the screen (a server that another one's end took the socket
+# from, say) is tried again on a new server, three times in all.
+tries=0
+while :; do
+  start_server
+  [ "$wm" != none ] || break
   # shellcheck disable=SC2086
   setpriv --pdeathsig TERM $wm >>"$log" 2>&1 &
   wm_pid=$!
-  # The EWMH way: the root names a window of the window manager's, and
-  # that window names itself.
-  wm_check() { xprop "$@" -notype -f _NET_SUPPORTING_WM_CHECK 32x ' $0' _NET_SUPPORTING_WM_CHECK 2>/dev/null |
-                 sed -n 's/^_NET_SUPPORTING_WM_CHECK \(0x[0-9a-f]*\)$/\1/p'; }
-  wm_up() {
-    check=$(wm_check -root)
-    [ -n "$check" ] && [ "$(wm_check -id "$check")" = "$check" ]
-  }
   watched=$wm_pid
-  if ! wait_until 120 wm_up; then
-    if kill -0 "$wm_pid" 2>/dev/null; then
-      echo "with-display.sh: the window manager ($wm) did not take the screen within 120 s" >&2
-    else
-      echo "with-display.sh: the window manager ($wm) ended before it took the screen (its output: $log)" >&2
-    fi
-    exit 1
+  if wait_until 120 wm_up; then
+    watched=""
+    break
   fi
   watched=""
-fi
+  if kill -0 "$wm_pid" 2>/dev/null; then
+    echo "with-display.sh: the window manager ($wm) did not take the screen within 120 s" >&2
+    exit 1
+  fi
+  wm_pid=""
+  tries=$((tries + 1))
+  if [ $tries -ge 3 ]; then
+    echo "with-display.sh: the window manager ($wm) ended before it took the screen, $tries times (its output: $log)" >&2
+    exit 1
+  fi
+  stop_server
+  n=$((n + 1))
+done
 
 # In the background, so that a signal to this script ends everything at once;
 # its standard input stays the script's.
