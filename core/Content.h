@@ -42,10 +42,15 @@ constexpr char AboutCaption[] = "&О программе";
 // The maker's home page; the menu's last item opens it and shows its host.
 constexpr char SiteAddress[] = "https://kolmeta.ru";
 
+// The About box: its caption and its text.
+constexpr char AboutBoxCaption[] = "Information";
 constexpr char AboutText[] =
     "Программа \"Halora\"\n"
     "Все права защищены © Kolmeta, 2026.\n"
     "Автор: команда Kolmeta.";
+
+// What a failure says when the system has no timer left to start.
+constexpr char NoTimerText[] = "Not enough timers available";
 
 // "kolmeta.ru": the site's address without its scheme.
 std::string SiteHost();

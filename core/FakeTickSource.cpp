@@ -2,13 +2,15 @@
 
 #include <stdexcept>
 
+#include "core/Content.h"
+
 namespace pacer {
 
 void FakeTickSource::SetEnabled(bool on) {
     if (on == enabled_) return;
     if (on && failNextStart_) {
         failNextStart_ = false;
-        throw std::runtime_error("Not enough timers available");
+        throw std::runtime_error(NoTimerText);
     }
     enabled_ = on;
     if (on) due_ = now_ + interval_;

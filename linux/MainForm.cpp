@@ -13,7 +13,7 @@
 #include <QUrl>
 #include <QWindow>
 
-#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <stdexcept>
@@ -23,6 +23,7 @@
 #include "core/Content.h"
 #include "core/Cycle.h"
 #include "core/Painter.h"
+#include "core/Scaling.h"
 #include "core/ScreenFit.h"
 #include "core/TickSource.h"
 #include "linux/Pixels.h"
@@ -65,7 +66,7 @@ public:
             timer_.SetEnabled(false);
             return;
         }
-        if (FailTimerStart() || !timer_.SetEnabled(true)) throw std::runtime_error("Not enough timers available");
+        if (FailTimerStart() || !timer_.SetEnabled(true)) throw std::runtime_error(pacer::NoTimerText);
     }
 
 private:
@@ -87,10 +88,16 @@ void MessageBox(QMessageBox::Icon icon, const QString& caption, const QString& t
 }
 
 // The client height for a screen of `dpi` logical dots per inch: 400 from 95
-// to 103, else scaled with the resolution.
+// to 103, else scaled with the resolution, as a text line of the strip's
+// design (13 rows at 96) scales. A resolution no screen has counts as 96, and
+// is named on standard error.
 int ClientHeightFor(double dpi) {
-    if (dpi >= 95 && dpi <= 103) return DesignHeight;
-    return static_cast<int>(std::lround(DesignHeight * dpi / 96));
+    constexpr double DesignTextHeight = 13;
+    if (!pacer::ScreenCanHave(dpi))
+        std::fprintf(stderr, "halora: a screen of %g dots per inch is not possible; the strip is sized for %d\n", dpi,
+                     pacer::DesignPixelsPerInch);
+    return pacer::ScaledClientHeight(DesignHeight, dpi, DesignTextHeight * dpi / pacer::DesignPixelsPerInch,
+                                     DesignTextHeight);
 }
 
 // Runs `handler`; an exception that escapes it goes to the error box and the
@@ -298,7 +305,7 @@ void TMainForm::miP4Click(QAction* Sender) {
 void TMainForm::N1Click() { QApplication::quit(); }
 
 void TMainForm::N4Click() {
-    MessageBox(QMessageBox::Information, QStringLiteral("Information"), Utf8(pacer::AboutText), this);
+    MessageBox(QMessageBox::Information, Utf8(pacer::AboutBoxCaption), Utf8(pacer::AboutText), this);
 }
 
 void TMainForm::miSiteClick() { QDesktopServices::openUrl(QUrl(Utf8(pacer::SiteAddress))); }

@@ -1,9 +1,9 @@
 #include "windows/forms/Forms.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "core/Content.h"
+#include "core/Scaling.h"
 #include "windows/forms/TestHooks.h"
 
 namespace forms {
@@ -35,8 +35,6 @@ int ShowCommandOfLauncher() {
     GetStartupInfoW(&si);
     return (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWNORMAL;
 }
-
-int RoundHalfUp(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
 // The form's own timer that looks at the desktop, and how often it does.
 constexpr UINT_PTR ScreensTimerId = 1;
@@ -78,20 +76,17 @@ void SpendFirstShowWindow() {
 
 int ScaledClientHeight(const TFormDesign& design) {
     const unique_window_dc screen = BorrowDC(nullptr);
-    const int ppi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : design.DesignPixelsPerInch;
-    if (ppi >= 95 && ppi <= 103) return design.ClientHeight;
-
-    const int fontHeight = RoundHalfUp(double(design.DesignFontHeight) * ppi / design.DesignPixelsPerInch);
-    const unique_hfont font(CreateFontW(-fontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0,
-                                        0, design.FontName));
-    if (!screen || !font) return design.ClientHeight;
+    if (!screen) return design.ClientHeight;
+    const double ppi = pacer::UsablePixelsPerInch(GetDeviceCaps(screen.get(), LOGPIXELSY));
+    const unique_hfont font(CreateFontW(-pacer::FontHeightAt(design.DesignFontHeight, ppi), 0, 0, 0, FW_NORMAL, 0, 0,
+                                        0, DEFAULT_CHARSET, 0, 0, 0, 0, design.FontName));
+    if (!font) return design.ClientHeight;
     SIZE zero{};
     {
         const unique_select_object select = SelectInto(screen.get(), font.get());
         GetTextExtentPoint32W(screen.get(), L"0", 1, &zero);
     }
-    if (zero.cy == design.DesignTextHeight || zero.cy <= 0) return design.ClientHeight;
-    return RoundHalfUp(double(design.ClientHeight) * zero.cy / design.DesignTextHeight);
+    return pacer::ScaledClientHeight(design.ClientHeight, ppi, zero.cy, design.DesignTextHeight);
 }
 
 // ---------------------------------------------------------------- form

@@ -1,5 +1,6 @@
 #include "windows/forms/Timer.h"
 
+#include "core/Content.h"
 #include "windows/forms/TestHooks.h"
 
 namespace forms {
@@ -38,7 +39,7 @@ void TTimer::UpdateTimer() {
     running_ = false;
     if (!enabled_ || interval_ == 0 || !onTimer_) return;
     if (hooks::FailTimerStart() || !SetTimer(Handle(), TimerId, interval_, nullptr))
-        throw EOutOfResources(L"Not enough timers available");
+        throw EOutOfResources(Widen(pacer::NoTimerText));
     running_ = true;
 }
 
