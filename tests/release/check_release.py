@@ -888,10 +888,10 @@ def without_signatures(files, folder):
         data = read(path)
         if is_program(path):
             bare = os.path.join(folder, f'{len(found)}.bare')
-            code, out = run(['osslsigncode', 'remove-signature', '-in', path, '-out', bare])
-            if not check(code == 0, f'{where}: osslsigncode remove-signature fails: {out[-1500:]}'):
-                continue
-            data = read(bare)
+            # An unsigned one (which the checks of the signatures report)
+            # is compared as it is.
+            if run(['osslsigncode', 'remove-signature', '-in', path, '-out', bare])[0] == 0:
+                data = read(bare)
             if NSIS_MARK in data:
                 checksum = struct.unpack_from('<I', data, 0x3c)[0] + 24 + 64
                 data = data[:checksum] + bytes(4) + data[checksum + 4:data.index(NSIS_MARK) - 4]
@@ -955,8 +955,9 @@ def check_signed(_):
                 args = ['-TSA-CAfile', tsa_cert] if tsa_cert else []
                 code, out = run(['osslsigncode', 'verify', '-CAfile', cert, *args, '-in', path])
                 if check(code == 0, f'{what}, {where}: osslsigncode verify fails: {out[-1500:]}') and tsa_cert:
+                    stamp = [line.strip() for line in out.splitlines() if 'imestamp' in line]
                     check('Timestamp Server Signature verification: ok' in out,
-                          f'{what}, {where}: no time-stamp: {out[-1500:]}')
+                          f'{what}, {where}: no time-stamp: {stamp}')
             return files
 
         with timestamp_server(work) as (url, tsa_cert):
