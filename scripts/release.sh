@@ -4,10 +4,11 @@
 #   Halora-<version>-win64-setup.exe   its installer for the current user
 #   halora_<version>_amd64.deb         the Linux build as a Debian package
 #   SHA256SUMS                         the checksums of the three
-# Given a certificate, HALORA_SIGN_PKCS12 (a PKCS#12 file of the certificate
-# and its key) and HALORA_SIGN_PASSWORD (its password), it signs Halora.exe
-# before it is packed, the uninstaller and the installer (Authenticode, with
-# osslsigncode: packaging/windows/sign.sh); without one it says "unsigned".
+# Given a key, on a token through PKCS#11 or in a PKCS#12 file, and perhaps
+# a time-stamping address (packaging/windows/sign.sh names the variables;
+# docs/releasing.md shows them), it signs every Windows program of the
+# release: Halora.exe, the installer, the uninstaller and the plugin DLLs
+# the installer unpacks; without a key it says "unsigned".
 # The same commit gives the same bytes wherever it is checked out: every
 # packed file carries the time of the last commit (SOURCE_DATE_EPOCH).
 # The same through CMake: cmake --preset release-mingw && cmake --build
@@ -22,12 +23,7 @@ fi
 : "${SOURCE_DATE_EPOCH:=$(git log -1 --format=%ct)}"
 export SOURCE_DATE_EPOCH
 
-if [ -n "${HALORA_SIGN_PKCS12:-}" ]; then
-  [ -r "$HALORA_SIGN_PKCS12" ] || { echo "HALORA_SIGN_PKCS12: cannot read $HALORA_SIGN_PKCS12" >&2; exit 1; }
-  signing="signed with $HALORA_SIGN_PKCS12"
-else
-  signing="unsigned: set HALORA_SIGN_PKCS12 and HALORA_SIGN_PASSWORD to sign Halora.exe and its installer"
-fi
+signing=$(packaging/windows/sign.sh --check)
 
 rm -rf build/release-mingw build/release-native dist
 for preset in release-mingw release-native; do

@@ -1,9 +1,14 @@
 ; Halora's installer for Windows, built with NSIS by make-dist.sh:
 ;   makensis -DVERSION=<version> -DEXE=<Halora.exe> -DICON=<Halora.ico>
-;            -DWIZARD=<164 x 314 BMP> -DOUTFILE=<setup.exe> [-DSIGN=<sign.sh>] Halora.nsi
-; With SIGN, the uninstaller and the installer are signed as they are written.
+;            -DWIZARD=<164 x 314 BMP> -DOUTFILE=<setup.exe>
+;            [-DSIGN=<sign.sh> -DPLUGINS=<folder of signed plugins>] Halora.nsi
+; With SIGN, the uninstaller and the installer are signed as they are written,
+; and the plugin DLLs they unpack into their temporary folder (System,
+; nsDialogs) are taken from PLUGINS, where make-dist.sh signed copies of
+; NSIS's own.
 ; It installs for the current user alone, without administrator rights, into
-; the user's own programs folder, adds a Start-menu shortcut and an entry in
+; the user's own programs folder (an upgrade goes into the folder of the
+; installed copy, which its uninstall entry names), adds a Start-menu shortcut and an entry in
 ; the user's list of installed programs. A 64-bit installer for a 64-bit
 ; program. Its texts are Russian, like the program's. /S installs and
 ; uninstalls silently.
@@ -18,6 +23,10 @@ Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
+!ifdef PLUGINS
+  !addplugindir /amd64-unicode "${PLUGINS}"
+!endif
+
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
@@ -27,7 +36,10 @@ RequestExecutionLevel user
 
 Name "Halora"
 OutFile "${OUTFILE}"
+; The folder: the one given with /D, else that of the installed copy, else
+; the user's programs folder.
 InstallDir "$LOCALAPPDATA\Programs\Halora"
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 BrandingText "Kolmeta"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow

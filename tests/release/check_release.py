@@ -4,10 +4,12 @@
     check_release.py zip          the zip holds Halora.exe alone, the built one
     check_release.py installer    install under Wine in a fresh prefix, start, uninstall
     check_release.py running      upgrade and uninstall while the installed Halora runs
+    check_release.py upgrade      an upgrade keeps the folder chosen with /D and closes the copy there
     check_release.py deb          lintian, desktop entry, metainfo, contents, start, Depends
     check_release.py hardening    Halora.exe's PE flags and manifest; the packaged program
     check_release.py reproducible a release from a clone elsewhere gives the same bytes
-    check_release.py signed       a release signed with a throwaway certificate verifies, installs, runs
+    check_release.py signed       releases signed with a throwaway certificate (on a token, time-stamped;
+                                  in a file) verify to the last plugin DLL, installs, runs
 
 The installer and deb checks show a window: run them in a display of their
 own (scripts/with-display.sh). Each check prints what it found wrong and exits 1.
@@ -501,6 +503,56 @@ def check_running(_):
         check(holder.poll() is None, f'{case}: a Halora not started from the installation folder was closed')
 
 
+def check_upgrade(_):
+    """An upgrade of a copy installed into a folder of the user's choice:
+    the new installer, run silently as package managers run it, closes the
+    copy running from there and replaces it in that folder."""
+    setup = artefact('Halora-*-win64-setup.exe')
+    with fresh_prefix() as (prefix, env):
+        if prefix is None:
+            return
+        drive = os.path.join(prefix, 'drive_c')
+        chosen = os.path.join(drive, 'Tools', 'Halora')
+        exe = os.path.join(chosen, 'Halora.exe')
+        code, out = run(['wine', setup, '/S', '/D=' + windows_path(prefix, chosen)], env=env)
+        run(['wineserver', '-w'], env=env)
+        if not check(code == 0 and os.path.isfile(exe), f'install with /D exited with {code}, '
+                                                       f'{exe} {"is" if os.path.isfile(exe) else "is not"} there: {out}'):
+            return
+
+        def location():
+            return registry_values(os.path.join(prefix, 'user.reg'), UNINSTALL_KEY).get('InstallLocation')
+
+        chosen_location = location()
+        check(chosen_location == windows_path(prefix, chosen),
+              f'install with /D: InstallLocation {chosen_location!r}, expected {windows_path(prefix, chosen)!r}')
+        with open(exe, 'ab') as f:
+            f.write(b'an older copy')
+        halora = subprocess.Popen(['wine', windows_path(prefix, exe)], env=env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            seen = wait_for_strip('halora.exe')
+            check(seen is None, f'Halora started from {chosen} showed no strip; last seen: {seen}')
+            code, out = run(['wine', setup, '/S'], env=env, timeout=STOPPED_AT * 2)
+            check(code == 0, f'the upgrade exited with {code}: {out}')
+            try:
+                ended = halora.wait(timeout=STOPPED_AT)
+            except subprocess.TimeoutExpired:
+                ended = 'none: it still runs'
+            check(ended == 0, f'the running copy ended with exit code {ended}, not 0')
+        finally:
+            halora.kill()
+            halora.wait()
+        run(['wineserver', '-k'], env=env)
+        run(['wineserver', '-w'], env=env)
+        copies = sorted(os.path.join(root, f) for root, _, files in os.walk(drive)
+                        for f in files if f.lower() == 'halora.exe')
+        check(copies == [exe], f'after the upgrade: expected {exe} alone, found {copies}')
+        check(os.path.isfile(exe) and read(exe) == read(BUILT_EXE), f'{exe} is not the new Halora.exe')
+        check(location() == chosen_location,
+              f'the upgrade moved InstallLocation from {chosen_location!r} to {location()!r}')
+
+
 # ---------------------------------------------------------------- deb
 
 DEB_FILES = [
@@ -712,10 +764,157 @@ def check_reproducible(_):
 
 # ---------------------------------------------------------------- signed
 
+NSIS_MARK = b'\xef\xbe\xad\xdeNullsoftInst'  # where the data of an NSIS program begins
+SOFTHSM_MODULE = '/usr/lib/softhsm/libsofthsm2.so'
+
+TSA_CONFIG = '''\
+[req]
+distinguished_name = dn
+[dn]
+[tsa_cert]
+basicConstraints = critical, CA:false
+keyUsage = critical, digitalSignature
+extendedKeyUsage = critical, timeStamping
+[tsa]
+default_tsa = test_tsa
+[test_tsa]
+serial = {serial}
+signer_digest = sha256
+default_policy = 1.2.3.4.1
+digests = sha256, sha384, sha512
+ess_cert_id_alg = sha256
+accuracy = secs:1
+'''
+
+
+@contextlib.contextmanager
+def timestamp_server(folder):
+    """An RFC 3161 time-stamping server on 127.0.0.1 with a throwaway
+    certificate of its own: OpenSSL's ts command answers each request.
+    Yields (its address, its certificate)."""
+    import http.server
+    import threading
+    config, key, cert = (os.path.join(folder, n) for n in ('tsa.cnf', 'tsa-key.pem', 'tsa-cert.pem'))
+    with open(config, 'w') as f:
+        f.write(TSA_CONFIG.format(serial=os.path.join(folder, 'tsa-serial')))
+    code, out = run(['openssl', 'req', '-config', config, '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '2',
+                     '-subj', '/CN=Halora test time-stamps', '-extensions', 'tsa_cert', '-keyout', key, '-out', cert])
+    if code != 0:
+        sys.exit(f'no certificate for the time-stamping server: {out}')
+
+    class Answer(http.server.BaseHTTPRequestHandler):
+        def do_POST(self):
+            query = self.rfile.read(int(self.headers['Content-Length']))
+            p = subprocess.run(['openssl', 'ts', '-reply', '-config', config, '-queryfile', '/dev/stdin',
+                                '-inkey', key, '-signer', cert, '-out', '/dev/stdout'],
+                               input=query, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.send_response(200 if p.returncode == 0 else 500)
+            self.send_header('Content-Type', 'application/timestamp-reply')
+            self.send_header('Content-Length', str(len(p.stdout)))
+            self.end_headers()
+            self.wfile.write(p.stdout)
+
+        def log_message(self, *_):
+            pass
+
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Answer)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        yield f'http://127.0.0.1:{server.server_port}', cert
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
+def token_holding(folder, key, cert):
+    """A SoftHSM2 token in folder holding the key: the environment that
+    signs with it through PKCS#11."""
+    conf = os.path.join(folder, 'softhsm2.conf')
+    os.makedirs(os.path.join(folder, 'tokens'))
+    with open(conf, 'w') as f:
+        f.write(f'directories.tokendir = {os.path.join(folder, "tokens")}\nobjectstore.backend = file\n')
+    pin = '2718'
+    env = dict(os.environ, SOFTHSM2_CONF=conf)
+    for args in (['--init-token', '--free', '--label', 'Halora release', '--so-pin', '3141', '--pin', pin],
+                 ['--import', key, '--token', 'Halora release', '--label', 'code signing', '--id', '01',
+                  '--pin', pin]):
+        code, out = run(['softhsm2-util'] + args, env=env)
+        if code != 0:
+            sys.exit(f'softhsm2-util {args[0]}: {out}')
+    return {'SOFTHSM2_CONF': conf, 'HALORA_SIGN_PKCS11_MODULE': SOFTHSM_MODULE,
+            'HALORA_SIGN_PKCS11_KEY': 'pkcs11:token=Halora%20release;object=code%20signing;type=private',
+            'HALORA_SIGN_CERTS': cert, 'HALORA_SIGN_PASSWORD': pin}
+
+
+def windows_files(dist, folder):
+    """Every file of the Windows release in dist, unpacked into folder:
+    {where: path} for the zip's members, the installer, and, unpacked with
+    7-Zip, everything each NSIS program among them carries (the installer's
+    Halora.exe, uninstaller and plugin DLLs, the uninstaller's plugins)."""
+    files = {}
+    zip_path = glob.glob(os.path.join(dist, 'Halora-*-win64.zip'))[0]
+    with zipfile.ZipFile(zip_path) as z:
+        z.extractall(os.path.join(folder, 'zip'))
+        for name in z.namelist():
+            files[f'{os.path.basename(zip_path)}/{name}'] = os.path.join(folder, 'zip', name)
+    setup = glob.glob(os.path.join(dist, 'Halora-*-win64-setup.exe'))[0]
+    pending = [(os.path.basename(setup), setup)]
+    while pending:
+        where, path = pending.pop()
+        files[where] = path
+        if NSIS_MARK not in read(path):
+            continue
+        out = os.path.join(folder, str(len(files)))
+        code, text = run(['7zz', 'x', '-y', '-o' + out, path])
+        if not check(code == 0, f'7-Zip cannot unpack {where}: {text[-1500:]}'):
+            continue
+        pending += [(f'{where}/{name}', os.path.join(out, name)) for name in sorted(tree(out))
+                    if os.path.isfile(os.path.join(out, name))]
+    return files
+
+
+def is_program(path):
+    return read(path)[:2] == b'MZ'
+
+
+def without_signatures(files, folder):
+    """{where: bytes} of windows_files with every signature removed
+    (osslsigncode remove-signature). An NSIS program is cut to its own
+    image with the checksum field cleared: its data holds the programs it
+    carries, signed, and they are compared one by one."""
+    found = {}
+    for where, path in files.items():
+        data = read(path)
+        if is_program(path):
+            bare = os.path.join(folder, f'{len(found)}.bare')
+            # An unsigned one (which the checks of the signatures report)
+            # is compared as it is.
+            if run(['osslsigncode', 'remove-signature', '-in', path, '-out', bare])[0] == 0:
+                data = read(bare)
+            if NSIS_MARK in data:
+                checksum = struct.unpack_from('<I', data, 0x3c)[0] + 24 + 64
+                data = data[:checksum] + bytes(4) + data[checksum + 4:data.index(NSIS_MARK) - 4]
+        found[where] = data
+    return found
+
+
+def same_without_signatures(a, b, folder, what):
+    """Checks that two Windows releases differ in their signatures alone."""
+    mine, theirs = (without_signatures(windows_files(d, os.path.join(folder, n)), os.path.join(folder, n))
+                    for d, n in ((a, 'a'), (b, 'b')))
+    check(sorted(mine) == sorted(theirs), f'{what}: different files: {sorted(mine)} and {sorted(theirs)}')
+    differing = sorted(w for w in mine if w in theirs and mine[w] != theirs[w])
+    check(not differing, f'{what}: with the signatures removed, these differ: {differing}')
+
+
 def check_signed(_):
-    """A release given a throwaway self-signed certificate: every Windows
-    program in it verifies against that certificate, the signed Halora.exe
-    runs under Wine and the signed installer installs."""
+    """Releases signed with a throwaway self-signed certificate: its key on
+    a SoftHSM2 token, time-stamped by a server on this machine, and in a
+    PKCS#12 file. Every Windows program in them, the ones the installer
+    carries and unpacks included, verifies; signed again they differ in
+    their signatures alone, and without a time-stamp not at all; the signed
+    installer installs and the signed Halora.exe runs under Wine."""
     work = tempfile.mkdtemp(prefix='halora-signed-')
     try:
         key, cert, pkcs12 = (os.path.join(work, n) for n in ('key.pem', 'cert.pem', 'sign.p12'))
@@ -727,38 +926,64 @@ def check_signed(_):
             code, out = run(['openssl'] + args)
             if not check(code == 0, f'openssl {args[0]}: {out}'):
                 return
-        dist, _, printed = release_in_clone(os.path.join(work, 'clone'), HALORA_SIGN_PKCS12=pkcs12,
-                                            HALORA_SIGN_PASSWORD=password)
-        check('unsigned' not in printed and 'signed with ' + pkcs12 in printed,
-              f'the release does not say it is signed: {printed[-500:]}')
-
-        def verified(path, what):
-            code, out = run(['osslsigncode', 'verify', '-CAfile', cert, '-in', path])
-            return check(code == 0, f'{what}: osslsigncode verify fails: {out[-1500:]}')
-
-        zipped = os.path.join(work, 'Halora.exe')
-        with zipfile.ZipFile(glob.glob(os.path.join(dist, 'Halora-*-win64.zip'))[0]) as z:
-            with open(zipped, 'wb') as f:
-                f.write(z.read('Halora.exe'))
-        verified(zipped, "the zip's Halora.exe")
-        setup = glob.glob(os.path.join(dist, 'Halora-*-win64-setup.exe'))[0]
-        verified(setup, 'the installer')
-        code, out = run(['sha256sum', '-c', 'SHA256SUMS'], cwd=dist)
-        check(code == 0, f'SHA256SUMS does not match the signed files: {out}')
-
-        # Signed again with the same certificate and key: the same bytes.
+        token = token_holding(os.path.join(work, 'token'), key, cert)
+        os.remove(key)  # from here on, the key is on the token or in the PKCS#12 file
         clone = os.path.join(work, 'clone')
-        again = os.path.join(work, 'again')
-        env = {k: v for k, v in os.environ.items() if k != 'SOURCE_DATE_EPOCH'}
-        env.update(HALORA_SIGN_PKCS12=pkcs12, HALORA_SIGN_PASSWORD=password)
-        code, out = run([os.path.join(clone, 'packaging', 'windows', 'make-dist.sh'),
-                         os.path.join(clone, 'build', 'release-mingw', 'Halora.exe'), version_of(setup),
-                         again, os.path.join(work, 'stage')], env=env)
-        if check(code == 0, f'signing again: {out}'):
-            for name in sorted(os.listdir(again)):
-                check(read(os.path.join(again, name)) == read(os.path.join(dist, name)),
-                      f'{name} signed again with the same certificate differs')
 
+        def sign_again(name, **signing):
+            """make-dist.sh on the clone's Halora.exe with another key or address."""
+            env = {k: v for k, v in os.environ.items() if k != 'SOURCE_DATE_EPOCH'}
+            env.update(signing)
+            folder = os.path.join(work, name)
+            code, out = run([os.path.join(clone, 'packaging', 'windows', 'make-dist.sh'),
+                             os.path.join(clone, 'build', 'release-mingw', 'Halora.exe'), version_of(setup),
+                             folder, os.path.join(work, 'stage')], env=env)
+            return folder if check(code == 0, f'{name}: make-dist.sh fails: {out[-3000:]}') else None
+
+        def all_verified(dist, what, tsa_cert=None):
+            """Every Windows program of a release verifies against the
+            certificate, with the server's time-stamp if tsa_cert is given.
+            Returns the files."""
+            files = windows_files(dist, os.path.join(work, what.replace(' ', '-')))
+            for where in ('Halora.exe', 'Uninstall.exe', '$PLUGINSDIR/System.dll', '$PLUGINSDIR/nsDialogs.dll',
+                          'Uninstall.exe/$PLUGINSDIR/System.dll'):
+                check(any(w.endswith('-setup.exe/' + where) for w in files),
+                      f'{what}: the installer carries no {where}; it carries {sorted(files)}')
+            for where, path in sorted(files.items()):
+                if not is_program(path):
+                    continue
+                args = ['-TSA-CAfile', tsa_cert] if tsa_cert else []
+                code, out = run(['osslsigncode', 'verify', '-CAfile', cert, *args, '-in', path])
+                if check(code == 0, f'{what}, {where}: osslsigncode verify fails: {out[-1500:]}') and tsa_cert:
+                    stamp = [line.strip() for line in out.splitlines() if 'imestamp' in line]
+                    check('Timestamp Server Signature verification: ok' in out,
+                          f'{what}, {where}: no time-stamp: {stamp}')
+            return files
+
+        with timestamp_server(work) as (url, tsa_cert):
+            dist, _, printed = release_in_clone(clone, HALORA_SIGN_TIMESTAMP_URL=url, **token)
+            check(f'signed with {token["HALORA_SIGN_PKCS11_KEY"]}, time-stamped by {url}' in printed,
+                  f'the release does not say it is signed on the token and time-stamped: {printed[-500:]}')
+            setup = glob.glob(os.path.join(dist, 'Halora-*-win64-setup.exe'))[0]
+            files = all_verified(dist, 'key on the token, time-stamped', tsa_cert)
+            code, out = run(['sha256sum', '-c', 'SHA256SUMS'], cwd=dist)
+            check(code == 0, f'SHA256SUMS does not match the signed files: {out}')
+            again = sign_again('again', HALORA_SIGN_TIMESTAMP_URL=url, **token)
+            if again:
+                same_without_signatures(dist, again, os.path.join(work, 'compared'),
+                                        'time-stamped twice')
+
+        # A key in a file, without a time-stamp: the same bytes every time.
+        p12 = {'HALORA_SIGN_PKCS12': pkcs12, 'HALORA_SIGN_PASSWORD': password}
+        once, twice = sign_again('p12-once', **p12), sign_again('p12-twice', **p12)
+        if once and twice:
+            all_verified(once, 'key in a file')
+            for name in sorted(os.listdir(once)):
+                check(read(os.path.join(once, name)) == read(os.path.join(twice, name)),
+                      f'{name} signed again with the same key in a file differs')
+            same_without_signatures(dist, once, os.path.join(work, 'compared-p12'), 'token and file')
+
+        zipped = next(p for w, p in files.items() if w.endswith('.zip/Halora.exe'))
         with fresh_prefix() as (prefix, env):
             if prefix is None:
                 return
@@ -770,8 +995,9 @@ def check_signed(_):
             if not check(os.path.isfile(exe), f'the signed installer installed no {exe}'):
                 return
             check(read(exe) == read(zipped), f"the installed Halora.exe is not the zip's signed one")
-            verified(exe, 'the installed Halora.exe')
-            verified(os.path.join(instdir, 'Uninstall.exe'), 'the uninstaller')
+            installed = next(p for w, p in files.items() if w.endswith('-setup.exe/Uninstall.exe'))
+            check(read(os.path.join(instdir, 'Uninstall.exe')) == read(installed),
+                  'the installed uninstaller is not the one checked in the installer')
             with started(['wine', exe], env=env):
                 seen = wait_for_strip('halora.exe')
                 check(seen is None, f'the signed Halora.exe showed no strip; last seen: {seen}')
@@ -781,8 +1007,8 @@ def check_signed(_):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
-    parser.add_argument('check', choices=['zip', 'installer', 'running', 'deb', 'hardening', 'reproducible',
-                                            'signed'])
+    parser.add_argument('check', choices=['zip', 'installer', 'running', 'upgrade', 'deb', 'hardening',
+                                            'reproducible', 'signed'])
     args = parser.parse_args()
     globals()['check_' + args.check](args)
     if failures:
