@@ -3,7 +3,8 @@
 // server that scripts/with-display.sh starts (Xvfb with openbox), with the
 // screen's size read once; X window lookup and properties, pixel reads and
 // synthetic input (XTest). What differs between the builds under test is
-// in Platform.h.
+// in Platform.h. Each section below has a source file of its own:
+// Processes.cpp, Session.cpp, XWindows.cpp, Pixels.cpp and Input.cpp.
 
 #include <X11/Xlib.h>
 
