@@ -15,7 +15,7 @@
 #include <string>
 
 #include "core/Cycle.h"
-#include "core/FakeTickSource.h"
+#include "tests/support/FakeTickSource.h"
 #include "core/MemoryCanvas.h"
 #include "core/Painter.h"
 
@@ -28,7 +28,7 @@ constexpr int Height = 400;
 // `phase`: rising, from below it to at or above it; falling, from above it
 // to at or below it (falling near 0, that is the tick that ends the breath).
 pacer::Cycle StateBefore(pacer::Phase phase, std::int32_t period, double level) {
-    pacer::FakeTickSource timer;
+    halora_test::FakeTickSource timer;
     pacer::Cycle cycle;
     cycle.Begin(timer);
     for (int tick = 0; tick < 10000; ++tick) {
@@ -48,7 +48,7 @@ void BM_Tick(benchmark::State& state) {
     const auto period = static_cast<std::int32_t>(state.range(1));
     const auto target = static_cast<double>(state.range(2));
     const pacer::Cycle start = StateBefore(phase, period, target);
-    pacer::FakeTickSource timer;
+    halora_test::FakeTickSource timer;
     timer.SetEnabled(true);
     pacer::MemoryCanvas canvas(Width, Height);
     double painted = 0;  // the level that the tick paints, for the report
@@ -70,7 +70,7 @@ BENCHMARK(BM_Tick)
 // the rising band alone, the falling white rectangle alone, the frame alone.
 void BM_Part(benchmark::State& state) {
     const auto part = state.range(0);
-    pacer::FakeTickSource timer;
+    halora_test::FakeTickSource timer;
     timer.SetEnabled(true);
     pacer::MemoryCanvas canvas(Width, Height);
     const pacer::Cycle start = StateBefore(pacer::Rising, 10, 50);
@@ -109,7 +109,7 @@ BENCHMARK(BM_Part)->ArgName("part")->DenseRange(0, 3);
 void BM_Breaths(benchmark::State& state) {
     const auto breaths = state.range(0);
     constexpr std::int32_t period = 10;
-    pacer::FakeTickSource timer;
+    halora_test::FakeTickSource timer;
     pacer::Cycle cycle;
     pacer::MemoryCanvas canvas(Width, Height);
     cycle.Begin(timer);

@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "core/Cycle.h"
-#include "core/FakeTickSource.h"
+#include "tests/support/FakeTickSource.h"
 #include "core/MemoryCanvas.h"
 #include "core/Painter.h"
 
@@ -189,7 +189,7 @@ int Model(int argc, char** argv) {
     const int period = std::atoi(argv[2]), x = std::atoi(argv[3]);
     if (x < 1 || x > 12) return 64;
     const Color band = pacer::BandColors[static_cast<std::size_t>(x - 1)];
-    pacer::FakeTickSource timer;
+    halora_test::FakeTickSource timer;
     pacer::MemoryCanvas canvas(StripW, StripH);
     pacer::Cycle cycle;
     pacer::PaintFrame(canvas);

@@ -10,7 +10,7 @@
 
 #include <thread>
 
-#include "core/FakeTickSource.h"
+#include "tests/support/FakeTickSource.h"
 #include "core/MemoryCanvas.h"
 #include "core/Painter.h"
 
@@ -51,7 +51,7 @@ struct BreathStart {
 };
 
 BreathStart PainterBreath(int period) {
-    pacer::FakeTickSource timer(50);
+    halora_test::FakeTickSource timer(50);
     pacer::Cycle cycle;
     pacer::MemoryCanvas canvas(StripW, StripH);
     pacer::PaintFrame(canvas);

@@ -12,7 +12,7 @@
 
 #include "core/MemoryCanvas.h"
 #include "core/Painter.h"
-#include "core/FakeTickSource.h"
+#include "tests/support/FakeTickSource.h"
 
 namespace e2e {
 namespace {
@@ -88,7 +88,7 @@ TEST_F(StripTest, ComesUpCentredTopmostBorderlessWithItsTitle) {
 // Every picture that the painter makes in a breath at `period`, from the
 // first paint (white with the frame) on, two breaths long.
 std::vector<std::vector<std::uint32_t>> PainterStates(int period) {
-    pacer::FakeTickSource timer(50);
+    halora_test::FakeTickSource timer(50);
     pacer::Cycle cycle;
     pacer::MemoryCanvas canvas(StripW, StripH);
     pacer::PaintFrame(canvas);

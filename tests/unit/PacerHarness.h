@@ -15,7 +15,7 @@
 
 #include "core/Canvas.h"
 #include "core/Cycle.h"
-#include "core/FakeTickSource.h"
+#include "tests/support/FakeTickSource.h"
 #include "core/MemoryCanvas.h"
 #include "core/Painter.h"
 #include "core/TickSource.h"
@@ -107,7 +107,7 @@ public:
     }
 
     std::int32_t period;
-    pacer::FakeTickSource timer;
+    halora_test::FakeTickSource timer;
     pacer::Cycle cycle;
     pacer::MemoryCanvas canvas;
     pacer::Canvas* target = &canvas;

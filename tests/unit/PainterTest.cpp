@@ -186,7 +186,7 @@ TEST(ColumnOnTheStrip, AfterEveryTickOfTwoBreaths) {
 // What runs after painting (where the Linux strip shows the changed rows)
 // finds the step on the canvas and the phase that made it, at every tick.
 TEST(ColumnOnTheStrip, WhatRunsAfterPaintingSeesTheStepInThePhaseThatMadeIt) {
-    pacer::FakeTickSource timer;
+    halora_test::FakeTickSource timer;
     pacer::Cycle cycle;
     pacer::MemoryCanvas canvas(14, 400);
     cycle.Begin(timer);

@@ -17,7 +17,7 @@
 #include "windows/forms/TestHooks.h"
 #include "core/Content.h"
 #include "core/Cycle.h"
-#include "core/FakeTickSource.h"
+#include "tests/support/FakeTickSource.h"
 #include "core/MemoryCanvas.h"
 #include "core/Painter.h"
 
@@ -35,7 +35,7 @@ void Check(bool ok, const char* what) {
 // The same run on memory.
 struct Replay {
     pacer::Cycle cycle;
-    pacer::FakeTickSource ticks;
+    halora_test::FakeTickSource ticks;
     pacer::MemoryCanvas canvas{14, 400};
     int period = 4;
 
