@@ -4,6 +4,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <stdexcept>
+#include <thread>
 
 namespace e2e {
 
@@ -29,6 +30,13 @@ void Key(Display* dpy, const char* keysymName) {
     XTestFakeKeyEvent(dpy, code, True, CurrentTime);
     XTestFakeKeyEvent(dpy, code, False, CurrentTime);
     XSync(dpy, False);
+}
+
+void DragPath(Display* dpy, int x, int y, int dx, int dy) {
+    for (int step = 1; step <= 10; ++step) {
+        MoveMouse(dpy, x + dx * step / 10, y + dy * step / 10);
+        std::this_thread::sleep_for(milliseconds(10));
+    }
 }
 
 bool WaitFocus(Window w, milliseconds timeout) {

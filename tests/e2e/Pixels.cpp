@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/StripColors.h"
+
 namespace e2e {
 
 Image Grab(int x, int y, int width, int height) { return Grab(Dpy(), x, y, width, height); }
@@ -22,7 +24,7 @@ Image Grab(Display* dpy, int x, int y, int width, int height) {
                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!xi) throw std::runtime_error("XGetImage failed");
     for (int j = 0; j < height; ++j)
-        for (int i = 0; i < width; ++i) img.px[static_cast<std::size_t>(j * width + i)] = FromX(XGetPixel(xi, i, j));
+        for (int i = 0; i < width; ++i) img.px[static_cast<std::size_t>(j * width + i)] = halora_test::SwapRedBlue(static_cast<std::uint32_t>(XGetPixel(xi, i, j)));
     XDestroyImage(xi);
     return img;
 }
