@@ -12,7 +12,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
-from session import wine_processes  # noqa: E402
+from session import comm, wine_processes  # noqa: E402
 
 # The strip on a 1920 x 1080 screen: client area at (953, 340), 14 x 400.
 STRIP_LEFT, STRIP_TOP = 953, 340
@@ -82,14 +82,6 @@ def status_kb(pid, key):
             if line.startswith(key + ":"):
                 return int(line.split()[1])
     return None
-
-
-def comm(pid):
-    try:
-        with open(f"/proc/{pid}/comm") as f:
-            return f.read().strip()
-    except OSError:
-        return None
 
 
 def pss_kb(pid):

@@ -38,7 +38,8 @@ def strips(window_class):
     return [w for w in windows_of_class(window_class) if w[1] == STRIP_WIDTH]
 
 
-def _comm(pid):
+def comm(pid):
+    """The name of a process as the kernel has it (Wine: the program's), or ''."""
     try:
         with open(f'/proc/{pid}/comm') as f:
             return f.read().strip()
@@ -68,7 +69,7 @@ def wine_processes(prefix, name=None):
     characters, in any case)."""
     return [int(d) for d in os.listdir('/proc')
             if d.isdigit() and _exe_name(d).startswith('wine') and _environ_has(d, 'WINEPREFIX=' + prefix)
-            and (name is None or _comm(d).lower() == name[:15].lower())]
+            and (name is None or comm(d).lower() == name[:15].lower())]
 
 
 def main(argv):
