@@ -3,10 +3,14 @@
 // canvas in memory. A tick must cost the same whatever the level, the period
 // or the number of breaths already run.
 //
-//   BM_Tick/<phase>/<period>/<level>  one tick from a state of the cycle taken
-//                                     at the level (percent) in that phase
-//   BM_Breaths/<breaths>              whole breaths one after another; the
-//                                     counter ns_per_tick is the cost of a tick
+//   BM_Tick/falling:<0|1>/period:<p>/level:<l>
+//       one tick from a state of the cycle taken at the level (percent),
+//       rising (0) or falling (1); the counter level is the level it paints
+//   BM_Part/part:<0..3>
+//       the parts of a tick apart: the step, the band, the white rows, the frame
+//   BM_Breaths/breaths:<n>
+//       whole breaths one after another; the counters per_tick (the time of a
+//       tick) and ticks_per_breath
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +19,7 @@
 #include <string>
 
 #include "core/Cycle.h"
-#include "core/FakeTickSource.h"
+#include "tests/support/FakeTickSource.h"
 #include "core/MemoryCanvas.h"
 #include "core/Painter.h"
 
@@ -28,7 +32,7 @@ constexpr int Height = 400;
 // `phase`: rising, from below it to at or above it; falling, from above it
 // to at or below it (falling near 0, that is the tick that ends the breath).
 pacer::Cycle StateBefore(pacer::Phase phase, std::int32_t period, double level) {
-    pacer::FakeTickSource timer;
+    halora_test::FakeTickSource timer;
     pacer::Cycle cycle;
     cycle.Begin(timer);
     for (int tick = 0; tick < 10000; ++tick) {
@@ -36,8 +40,8 @@ pacer::Cycle StateBefore(pacer::Phase phase, std::int32_t period, double level) 
         double painted = 0;
         cycle.Tick(timer, period, [&](double l) { painted = l; });
         if (before.Phase() != phase) continue;
-        if (phase == pacer::Rising ? (before.Level() < level && painted >= level)
-                                   : (before.Level() > level && painted <= level))
+        if (phase == pacer::Phase::Rising ? (before.Level() < level && painted >= level)
+                                          : (before.Level() > level && painted <= level))
             return before;
     }
     throw std::logic_error("the level is never crossed");
@@ -48,7 +52,7 @@ void BM_Tick(benchmark::State& state) {
     const auto period = static_cast<std::int32_t>(state.range(1));
     const auto target = static_cast<double>(state.range(2));
     const pacer::Cycle start = StateBefore(phase, period, target);
-    pacer::FakeTickSource timer;
+    halora_test::FakeTickSource timer;
     timer.SetEnabled(true);
     pacer::MemoryCanvas canvas(Width, Height);
     double painted = 0;  // the level that the tick paints, for the report
@@ -60,20 +64,22 @@ void BM_Tick(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["level"] = painted;
-    state.SetLabel(phase == pacer::Rising ? "rising" : "falling");
+    state.SetLabel(phase == pacer::Phase::Rising ? "rising" : "falling");
 }
 BENCHMARK(BM_Tick)
     ->ArgNames({"falling", "period", "level"})
-    ->ArgsProduct({{pacer::Rising, pacer::Falling}, {4, 10, 20}, {1, 50, 99}});
+    ->ArgsProduct({{static_cast<std::int64_t>(pacer::Phase::Rising), static_cast<std::int64_t>(pacer::Phase::Falling)},
+                   {4, 10, 20},
+                   {1, 50, 99}});
 
 // The parts of a tick apart: the step of the cycle alone (painting nothing),
 // the rising band alone, the falling white rectangle alone, the frame alone.
 void BM_Part(benchmark::State& state) {
     const auto part = state.range(0);
-    pacer::FakeTickSource timer;
+    halora_test::FakeTickSource timer;
     timer.SetEnabled(true);
     pacer::MemoryCanvas canvas(Width, Height);
-    const pacer::Cycle start = StateBefore(pacer::Rising, 10, 50);
+    const pacer::Cycle start = StateBefore(pacer::Phase::Rising, 10, 50);
     for (auto _ : state) {
         switch (part) {
         case 0: {
@@ -109,7 +115,7 @@ BENCHMARK(BM_Part)->ArgName("part")->DenseRange(0, 3);
 void BM_Breaths(benchmark::State& state) {
     const auto breaths = state.range(0);
     constexpr std::int32_t period = 10;
-    pacer::FakeTickSource timer;
+    halora_test::FakeTickSource timer;
     pacer::Cycle cycle;
     pacer::MemoryCanvas canvas(Width, Height);
     cycle.Begin(timer);
@@ -118,7 +124,7 @@ void BM_Breaths(benchmark::State& state) {
         for (std::int64_t done = 0; done < breaths;) {
             pacer::TickAndPaint(cycle, timer, period, canvas);
             ++ticks;
-            if (cycle.Phase() == pacer::Rising && cycle.Level() == 0) ++done;  // Begin ran
+            if (cycle.Phase() == pacer::Phase::Rising && cycle.Level() == 0) ++done;  // Begin ran
         }
         benchmark::DoNotOptimize(canvas.Pixels().data());
         benchmark::ClobberMemory();

@@ -35,10 +35,9 @@
 #include <string>
 #include <vector>
 
-#include "core/Cycle.h"
-#include "core/FakeTickSource.h"
-#include "core/MemoryCanvas.h"
 #include "core/Painter.h"
+#include "tests/support/FakeStrip.h"
+#include "tests/support/StripColors.h"
 
 namespace {
 
@@ -62,13 +61,12 @@ void SleepUntil(std::int64_t ns) {
 using Color = std::uint32_t;
 
 Color FromRgbHex(const std::string& hex) {
-    const auto v = static_cast<Color>(std::stoul(hex, nullptr, 16));
-    return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+    return halora_test::SwapRedBlue(static_cast<std::uint32_t>(std::stoul(hex, nullptr, 16)));
 }
 
 std::string ToRgbHex(Color c) {
     char buf[8];
-    std::snprintf(buf, sizeof buf, "%02x%02x%02x", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    std::snprintf(buf, sizeof buf, "%06x", halora_test::SwapRedBlue(c));
     return buf;
 }
 
@@ -189,17 +187,14 @@ int Model(int argc, char** argv) {
     const int period = std::atoi(argv[2]), x = std::atoi(argv[3]);
     if (x < 1 || x > 12) return 64;
     const Color band = pacer::BandColors[static_cast<std::size_t>(x - 1)];
-    pacer::FakeTickSource timer;
-    pacer::MemoryCanvas canvas(StripW, StripH);
-    pacer::Cycle cycle;
-    pacer::PaintFrame(canvas);
-    cycle.Begin(timer);
+    halora_test::FakeStrip strip(period, StripW, StripH);
+    pacer::PaintFrame(strip.canvas);
+    strip.Start();
     int breath = 1, tick = 0;
-    while (breath <= 3) {
-        pacer::TickAndPaint(cycle, timer, period, canvas);
-        const bool ended = cycle.Phase() == pacer::Rising && cycle.Level() == 0;
+    while (breath <= 3 && strip.Tick()) {
+        const bool ended = strip.cycle.Phase() == pacer::Phase::Rising && strip.cycle.Level() == 0;
         if (breath == 3)
-            std::printf("T %d %d\n", ++tick, TopOf(band, [&](int y) { return canvas.Pixel(x, y); }));
+            std::printf("T %d %d\n", ++tick, TopOf(band, [&](int y) { return strip.canvas.Pixel(x, y); }));
         if (ended) ++breath;
     }
     return 0;

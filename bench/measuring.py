@@ -11,6 +11,9 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from session import comm, wine_processes  # noqa: E402
+
 # The strip on a 1920 x 1080 screen: client area at (953, 340), 14 x 400.
 STRIP_LEFT, STRIP_TOP = 953, 340
 # Where the first band of a breath shows (column 6, row 390), and its colour
@@ -81,22 +84,6 @@ def status_kb(pid, key):
     return None
 
 
-def comm(pid):
-    try:
-        with open(f"/proc/{pid}/comm") as f:
-            return f.read().strip()
-    except OSError:
-        return None
-
-
-def environ_has(pid, entry):
-    try:
-        with open(f"/proc/{pid}/environ", "rb") as f:
-            return entry.encode() in f.read().split(b"\0")
-    except OSError:
-        return False
-
-
 def pss_kb(pid):
     """Proportional set size: the pages a process shares with others count
     as their share, so that the sum over processes counts each page once."""
@@ -108,20 +95,6 @@ def pss_kb(pid):
     except OSError:
         pass
     return None
-
-
-def exe_name(pid):
-    try:
-        return os.path.basename(os.readlink(f"/proc/{pid}/exe"))
-    except OSError:
-        return ""
-
-
-def wine_processes(prefix):
-    """Pids of Wine's processes in the prefix: the wineserver and every
-    Windows program (run by wine64 / wine-preloader)."""
-    return [int(d) for d in os.listdir("/proc")
-            if d.isdigit() and exe_name(d).startswith("wine") and environ_has(d, "WINEPREFIX=" + prefix)]
 
 
 def descendants(pid):
@@ -171,15 +144,6 @@ def mapped_files(pid):
                 if path.startswith("/") and (".so" in base or base.endswith((".dll", ".drv", ".exe"))):
                     out.add(path)
     return sorted(out)
-
-
-def processes_named(name, prefix):
-    """Pids of processes whose name is `name` and that run in the Wine prefix."""
-    out = []
-    for d in os.listdir("/proc"):
-        if d.isdigit() and comm(d) == name[:15] and environ_has(d, "WINEPREFIX=" + prefix):
-            out.append(int(d))
-    return out
 
 
 # ---- the session: the X server, openbox, a persistent wineserver ------------------------
@@ -268,7 +232,7 @@ class Program:
     def _find(self):
         if comm(self.launcher.pid) == self.name[:15]:
             return self.launcher.pid
-        pids = processes_named(self.name, self.session.prefix)
+        pids = wine_processes(self.session.prefix, self.name)
         return pids[0] if len(pids) == 1 else None
 
     def helpers(self):
@@ -284,11 +248,11 @@ class Program:
             except ProcessLookupError:
                 pass
         self.launcher.wait(10)
-        wait_for(lambda: not processes_named(self.name, self.session.prefix), 10)
+        wait_for(lambda: not wine_processes(self.session.prefix, self.name), 10)
         # Wine's desktop process ends a little after the last program; every
         # start then begins from the same state, with the desktop to start.
         t = time.monotonic()
-        wait_for(lambda: not processes_named("explorer.exe", self.session.prefix), 20)
+        wait_for(lambda: not wine_processes(self.session.prefix, "explorer.exe"), 20)
         self.session.desktop_waits.append(time.monotonic() - t)
 
 

@@ -1,5 +1,7 @@
 #include "core/Content.h"
 
+#include <limits>
+
 namespace pacer {
 
 namespace {
@@ -32,16 +34,13 @@ std::string SiteCaption() { return "Открыть &" + SiteHost(); }
 std::string TitleFor(int period) {
     // By hand: the C library's formatting would add a printf engine to the
     // Windows program.
-    char digits[12];
+    char digits[std::numeric_limits<unsigned>::digits10 + 1];
     char* p = digits + sizeof digits;
-    long long v = period;
-    const bool negative = v < 0;
-    if (negative) v = -v;
+    auto v = static_cast<unsigned>(period);
     do {
         *--p = static_cast<char>('0' + v % 10);
         v /= 10;
     } while (v != 0);
-    if (negative) *--p = '-';
     return std::string(p, digits + sizeof digits) + " сек.";
 }
 

@@ -58,6 +58,8 @@ std::string SiteHost();
 std::string SiteCaption();
 
 // The application title for a period: its decimal digits and " сек.".
+// Periods are positive; any other int is read as the unsigned number of
+// the same bits.
 std::string TitleFor(int period);
 
 // What the error box says for an exception's message: the message, with a

@@ -10,7 +10,7 @@
 
 namespace pacer {
 
-enum Phase : std::uint8_t { Rising = 0, Falling = 1 };
+enum class Phase : std::uint8_t { Rising, Falling };
 
 class Cycle {
 public:
@@ -38,7 +38,7 @@ private:
     void Turn(TickSource& timer);
 
     double level_ = 0;
-    pacer::Phase phase_ = Rising;
+    pacer::Phase phase_ = pacer::Phase::Rising;
 };
 
 }  // namespace pacer

@@ -19,13 +19,13 @@ std::int32_t RowOf(double level, int height) {
 
 void BandPaint(Canvas& canvas, double level, Phase phase) {
     const int y = RowOf(level, canvas.ClientHeight());
-    if (phase == Rising) {
+    if (phase == Phase::Rising) {
         for (int x = 1; x < BandRight; ++x) {
             canvas.SetPenColor(BandColors[x - 1]);
             canvas.MoveTo(x, y);
             canvas.LineTo(x, y + BandRows);
         }
-    } else if (phase == Falling) {
+    } else {
         canvas.SetBrushColor(EraseColor);
         canvas.FillRect({1, y - BandRows, BandRight, y});
     }

@@ -31,7 +31,7 @@ constexpr int BandRight = static_cast<int>(BandColors.size()) + 1;
 std::int32_t RowOf(double level, int height);
 
 // One step: the band under `level` while rising, the white rows above it
-// while falling (any other phase paints no step), then the frame.
+// while falling, then the frame.
 void BandPaint(Canvas& canvas, double level, Phase phase);
 void PaintFrame(Canvas& canvas);
 

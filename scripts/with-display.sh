@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs a command on a private X server with a window manager, then ends them.
-# The one place that starts an X server for Halora: scripts/start.sh when there
-# is no display, the tests, the end-to-end harness (which runs itself through
-# this script) and scripts/measure.sh.
+# The one place that starts an X server for Halora: scripts/record.sh, the
+# tests, the end-to-end harness (which runs itself through this script) and
+# scripts/measure.sh.
 #
 # Usage: scripts/with-display.sh [options] [--] <command...>
 #   --size WxHxD    the screen (default 1920x1080x24)
@@ -25,7 +25,8 @@
 # within 60 s, or the window manager did not take the screen within 120 s
 # (generous: a busy machine only takes longer) or ended before it did.
 set -eu
-usage() { sed -n '7,17p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+# The usage: this header from its "Usage:" line on.
+usage() { sed -n '/^# Usage:/,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0" >&2; exit 2; }
 
 size=1920x1080x24
 server=Xvfb

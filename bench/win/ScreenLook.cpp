@@ -31,14 +31,14 @@ double NowUs() {
 
 volatile long sink = 0;
 
-// What Halora.exe did before: the virtual screen and the number of screens.
+// Five system metrics: the virtual screen and the number of screens.
 void FiveMetrics() {
     sink = sink + GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_YVIRTUALSCREEN) +
            GetSystemMetrics(SM_CXVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN) +
            GetSystemMetrics(SM_CMONITORS);
 }
 
-// What it does now: the desktop window's rectangle, one call.
+// The desktop window's rectangle, one call (what Halora.exe looks at).
 void DesktopRect() {
     RECT rc;
     GetWindowRect(GetDesktopWindow(), &rc);

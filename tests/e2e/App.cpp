@@ -10,7 +10,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/e2e/Desktop.h"
+
 namespace e2e {
+
+LaunchOptions InSession(LaunchOptions o) {
+    const DesktopKind d = Desktop();
+    const bool wayland = d == DesktopKind::Mutter || d == DesktopKind::Weston || d == DesktopKind::KWinWayland ||
+                         d == DesktopKind::Sway;
+    if (wayland) o.env["WAYLAND_DISPLAY"] = WaylandDisplay();
+    return o;
+}
 
 OpenerStub::OpenerStub(const std::string& name)
     : dir_(Session::Get().WorkDir() + "/" + name), record_(dir_ + "/opened.txt") {
@@ -80,6 +90,12 @@ std::optional<XWin> App::FindStrip() const {
     return strip;
 }
 
+std::optional<XWin> App::FindStripOfAnyHeight() const {
+    for (const auto& w : ViewableWindowsOfClass(AppClass))
+        if (!w.overrideRedirect && w.width == StripW && w.height > 40) return w;
+    return std::nullopt;
+}
+
 std::optional<XWin> App::WaitStrip(milliseconds timeout) const {
     std::optional<XWin> strip;
     WaitFor([&] {
@@ -134,7 +150,7 @@ Column ReadColumn(const Image& s) {
         bool white = true, band = true;
         for (int x = 1; x <= 12; ++x) {
             white = white && s.At(x, y) == White;
-            band = band && s.At(x, y) == BandColor[x];
+            band = band && s.At(x, y) == BandColor(x);
         }
         if (!white && !band) c.shaped = false;
         if (band && first < 0) first = y;
@@ -296,7 +312,7 @@ bool RightClickOpensMenu(int x, int y) {
 
 }  // namespace
 
-std::optional<MenuShots> OpenAppMenu(App&, Point at, const MenuLayout& layout) {
+std::optional<MenuShots> OpenAppMenu(Point at, const MenuLayout& layout) {
     const int x = at.x, y = at.y;
     if (!RightClickOpensMenu(x, y)) return std::nullopt;
     MenuShots shots;
@@ -304,7 +320,7 @@ std::optional<MenuShots> OpenAppMenu(App&, Point at, const MenuLayout& layout) {
     return shots;
 }
 
-bool ChooseTop(App&, Point at, const MenuLayout& layout, TopItem item) {
+bool ChooseTop(Point at, const MenuLayout& layout, TopItem item) {
     const int x = at.x, y = at.y;
     if (!RightClickOpensMenu(x, y)) return false;
     const WinRect m = Mid(layout.top[item]);
@@ -312,10 +328,11 @@ bool ChooseTop(App&, Point at, const MenuLayout& layout, TopItem item) {
     return WaitFor([&] { return MenusOf(AppClass).empty(); }, milliseconds(5000), milliseconds(10));
 }
 
-bool ChoosePeriod(App&, Point at, const MenuLayout& layout, int seconds) {
+bool ChoosePeriod(Point at, const MenuLayout& layout, int seconds) {
     const int x = at.x, y = at.y;
     if (!RightClickOpensMenu(x, y)) return false;
     const auto top = MenuAt(AppClass, x, y);
+    if (!top) return false;
     const WinRect t = Mid(layout.top[ItemTrack]);
     Click(x + static_cast<int>(t.left), y + static_cast<int>(t.top));
     if (!WaitFor([&] { return MenuAt(AppClass, -1, -1, top->id).has_value(); }, milliseconds(5000), milliseconds(10)))

@@ -11,6 +11,7 @@
 
 #include "tests/e2e/Harness.h"
 #include "tests/e2e/Platform.h"
+#include "tests/support/StripColors.h"
 
 namespace e2e {
 
@@ -18,10 +19,9 @@ constexpr int StripW = 14, StripH = 400;
 // Where the strip comes up: centred on the screen.
 inline int StripX() { return (Screen().width - StripW) / 2; }
 inline int StripY() { return (Screen().height - StripH) / 2; }
-constexpr std::uint32_t FrameColor = 0x30D3D5, White = 0xFFFFFF;
-// One colour per column x = 1 .. 12 of the band, 0x00BBGGRR.
-constexpr std::uint32_t BandColor[13] = {0,        0x78B83C, 0x78B83C, 0x74B337, 0x6DAC32, 0x64A42A, 0x5C9922,
-                                         0x53901A, 0x4A8712, 0x417E0B, 0x3B7704, 0x377200, 0x367200};
+using halora_test::BandColor;
+using halora_test::FrameColor;
+using halora_test::White;
 
 extern const char* const AppClass;  // WM_CLASS of the program's X windows
 
@@ -32,6 +32,11 @@ struct LaunchOptions {
     int show = -1;  // a show command to start with (through the probe), -1 for none
     int timeoutSeconds = 120;
 };
+
+// `o` for a program of the desktop's session: on a Wayland desktop it also
+// has WAYLAND_DISPLAY beside DISPLAY (the Linux build then still goes
+// through XWayland).
+LaunchOptions InSession(LaunchOptions o = {});
 
 // A stand-in for the desktop's URL opener, first on PATH for the program,
 // that only records the arguments it is handed; the program runs with no
@@ -70,6 +75,9 @@ public:
 
     // The strip: the program's viewable StripW x StripH window.
     std::optional<XWin> FindStrip() const;
+    // The strip at whatever height the screen's resolution gives it: the
+    // program's viewable managed window StripW wide and more than 40 high.
+    std::optional<XWin> FindStripOfAnyHeight() const;
     // Waits for the strip to be on the screen with its frame drawn.
     std::optional<XWin> WaitStrip(milliseconds timeout = milliseconds(20000)) const;
     // The window that carries the title and the taskbar entry.
@@ -165,13 +173,13 @@ Reference ReferenceMenu(Point at, int checked);
 
 // Right-clicks the strip at `at` and returns the program's menu pictures,
 // taken the same way as the reference. Leaves both levels open.
-std::optional<MenuShots> OpenAppMenu(App& app, Point at, const MenuLayout& layout);
+std::optional<MenuShots> OpenAppMenu(Point at, const MenuLayout& layout);
 // Closes open menus of `resClass` by clicking an empty place of the desktop.
 bool CloseMenus(const std::string& resClass);
 
 // Opens the program's menu at `at` and chooses a top-level item, or a period.
-bool ChooseTop(App& app, Point at, const MenuLayout& layout, TopItem item);
-bool ChoosePeriod(App& app, Point at, const MenuLayout& layout, int seconds);
+bool ChooseTop(Point at, const MenuLayout& layout, TopItem item);
+bool ChoosePeriod(Point at, const MenuLayout& layout, int seconds);
 
 // The layout of the expected menu, measured once per run from the reference.
 const MenuLayout& Layout();

@@ -20,12 +20,6 @@
 namespace e2e {
 namespace {
 
-// A program of the Wayland session, which also offers X through XWayland.
-LaunchOptions InSession(LaunchOptions o = {}) {
-    o.env["WAYLAND_DISPLAY"] = WaylandDisplay();
-    return o;
-}
-
 std::vector<Window> Stacking() { return ListProperty(Session::Get().Root(), "_NET_CLIENT_LIST_STACKING", XA_WINDOW); }
 
 // The strip where the compositor put it: its geometry from the X server (no

@@ -12,7 +12,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-#include <thread>
 
 #include "tests/e2e/Desktop.h"
 
@@ -61,6 +60,7 @@ public:
 
     void Move(int x, int y) { MoveMouse(D(), x, y); }
     void Press(unsigned button, bool down) { Button(D(), button, down); }
+    void Drag(int x, int y, int dx, int dy) { DragPath(D(), x, y, dx, dy); }
     // A click as a hand makes it: the pointer comes from beside the place
     // and moves a pixel onto it before the button goes down.
     void Click(int x, int y, unsigned button) {
@@ -75,14 +75,6 @@ private:
     Display* D() { return own_ ? own_ : Dpy(); }
     Display* own_;
 };
-
-// A program of the desktop's session: on a Wayland desktop it also has
-// WAYLAND_DISPLAY, and the Linux build still goes through XWayland.
-LaunchOptions InSession() {
-    LaunchOptions o;
-    if (!HostDisplay().empty()) o.env["WAYLAND_DISPLAY"] = WaylandDisplay();
-    return o;
-}
 
 // The strip as the desktop made it: the program's viewable managed window
 // of the strip's height (sway makes it wider than the strip).
@@ -234,10 +226,7 @@ TEST_F(DesktopsTest, ALeftDragMovesItAndTheMenuClosesItThereWithCodeZero) {
             ASSERT_TRUE(asked->Wait(milliseconds(5000))) << "the strip did not hand the drag over";
         }
     }
-    for (int step = 1; step <= 10; ++step) {
-        screen_->Move(x + dx * step / 10, y + 140 + dy * step / 10);
-        std::this_thread::sleep_for(milliseconds(10));  // the pace of a hand
-    }
+    screen_->Drag(x, y + 140, dx, dy);
     std::optional<XWin> moved;
     // The desktop follows the pointer's last move, also when it took the
     // move over after the first ones.

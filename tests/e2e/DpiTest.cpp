@@ -72,13 +72,6 @@ TextHeight MeasureText(const std::string& font, int height) {
     return t;
 }
 
-// The program's strip at whatever height it has.
-std::optional<XWin> FindStripOfAnyHeight() {
-    for (const auto& w : ViewableWindowsOfClass(AppClass))
-        if (!w.overrideRedirect && w.width == StripW && w.height > 40) return w;
-    return std::nullopt;
-}
-
 // The strip as the first tick of a breath leaves it at height h: white
 // inside the frame but for the band, rows y to y + 19 in the band colours.
 std::string FirstTickFault(const Image& img, int y) {
@@ -86,7 +79,7 @@ std::string FirstTickFault(const Image& img, int y) {
     if (auto f = FrameFault(img); !f.empty()) return f;
     for (int row = 1; row < h - 1; ++row)
         for (int x = 1; x <= 12; ++x) {
-            const std::uint32_t want = row >= y && row < y + 20 ? BandColor[x] : White;
+            const std::uint32_t want = row >= y && row < y + 20 ? BandColor(x) : White;
             if (img.At(x, row) != want) {
                 char buf[96];
                 std::snprintf(buf, sizeof buf, "(%d, %d) is 0x%06X, not 0x%06X", x, row, img.At(x, row), want);
@@ -121,7 +114,7 @@ TEST_P(DpiTest, StripHeightFollowsTheFontAtTheScreenResolution) {
     app_.Launch();
     std::optional<XWin> strip;
     ASSERT_TRUE(WaitFor([&] {
-        strip = FindStripOfAnyHeight();
+        strip = app_.FindStripOfAnyHeight();
         return strip && FrameFault(Grab(strip->x, strip->y, strip->width, strip->height)).empty();
     }, milliseconds(20000), milliseconds(10))) << "the strip did not come up with its frame";
     EXPECT_EQ(strip->width, StripW);
@@ -149,7 +142,7 @@ TEST_P(DpiTest, StripHeightFollowsTheFontAtTheScreenResolution) {
     while (!full && Clock::now() < end) {
         const Look look = LookFor(grab, FrameFault);
         ASSERT_EQ(look.fault, "") << look.picture.Save("dpi-" + std::to_string(ppi) + "-frame");
-        full = look.picture.At(1, 1) == BandColor[1] && look.picture.At(12, 1) == BandColor[12];
+        full = look.picture.At(1, 1) == BandColor(1) && look.picture.At(12, 1) == BandColor(12);
     }
     EXPECT_TRUE(full) << "the column never reached the top row";
 }

@@ -144,14 +144,14 @@ TEST_F(FailureTest, NoDeviceContextSkipsOneStepOnly) {
     for (int y = 389; y <= 398; ++y)
         for (int x = 1; x <= 12; ++x)
             ASSERT_EQ(img.At(x, y), White) << "(" << x << ", " << y << ") " << img.Save("dc-skipped");
-    for (int x = 1; x <= 12; ++x) EXPECT_EQ(img.At(x, 388), BandColor[x]) << img.Save("dc-next");
+    for (int x = 1; x <= 12; ++x) EXPECT_EQ(img.At(x, 388), BandColor(x)) << img.Save("dc-next");
     ASSERT_TRUE(ExpectBox("4 сек.", NoDc));
     CloseBox("4 сек.");
     // The next breath paints the bottom again.
     EXPECT_TRUE(WaitFor([&] {
         const Image now = app_.GrabStrip();
         const Column c = ReadColumn(now);
-        return c.shaped && c.top < 380 && now.At(1, 398) == BandColor[1];
+        return c.shaped && c.top < 380 && now.At(1, 398) == BandColor(1);
     }, milliseconds(8000), milliseconds(2))) << "the column did not come back whole";
     EXPECT_TRUE(app_.Running());
 }

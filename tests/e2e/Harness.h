@@ -3,7 +3,8 @@
 // server that scripts/with-display.sh starts (Xvfb with openbox), with the
 // screen's size read once; X window lookup and properties, pixel reads and
 // synthetic input (XTest). What differs between the builds under test is
-// in Platform.h.
+// in Platform.h. Each section below has a source file of its own:
+// Processes.cpp, Session.cpp, XWindows.cpp, Pixels.cpp and Input.cpp.
 
 #include <X11/Xlib.h>
 
@@ -204,9 +205,6 @@ std::optional<Image> Settled(int x, int y, int width, int height, milliseconds t
 std::string Compare(const Image& got, const Image& want, const std::string& name);
 // The same from another X display (e.g. the one a compositor runs on).
 Image Grab(Display* dpy, int x, int y, int width, int height);
-inline std::uint32_t FromX(unsigned long p) {
-    return static_cast<std::uint32_t>(((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF));
-}
 
 // ---- input (XTest) -----------------------------------------------------------------
 
@@ -216,10 +214,14 @@ void MoveMouse(Display* dpy, int x, int y);
 void Button(Display* dpy, unsigned button, bool down);
 void Click(Display* dpy, int x, int y, unsigned button = 1);
 void Key(Display* dpy, const char* keysymName);
+// The pointer moved from (x, y) by (dx, dy) as a hand drags: in ten steps,
+// 10 ms apart. The button is the caller's to press and let go.
+void DragPath(Display* dpy, int x, int y, int dx, int dy);
 inline void MoveMouse(int x, int y) { MoveMouse(Dpy(), x, y); }
 inline void Button(unsigned button, bool down) { Button(Dpy(), button, down); }
 inline void Click(int x, int y, unsigned button = 1) { Click(Dpy(), x, y, button); }
 inline void Key(const char* keysymName) { Key(Dpy(), keysymName); }
+inline void DragPath(int x, int y, int dx, int dy) { DragPath(Dpy(), x, y, dx, dy); }
 // Waits until the keyboard focus is in the top-level window of `w`, so that
 // keys go to it; false if it is not after `timeout`.
 bool WaitFocus(Window w, milliseconds timeout = milliseconds(3000));

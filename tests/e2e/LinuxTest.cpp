@@ -104,8 +104,7 @@ TEST_P(LinuxDpiTest, StripHeightFollowsTheDesktopResolution) {
     app_.Launch();
     std::optional<XWin> strip;
     ASSERT_TRUE(WaitFor([&] {
-        for (const auto& w : ViewableWindowsOfClass(AppClass))
-            if (!w.overrideRedirect && w.width == StripW && w.height > 100) strip = w;
+        strip = app_.FindStripOfAnyHeight();
         return strip.has_value() && FrameFault(Grab(strip->x, strip->y, strip->width, strip->height)).empty();
     }, milliseconds(20000), milliseconds(10))) << "no strip with its frame";
     EXPECT_EQ(strip->height, c.height);
@@ -119,7 +118,7 @@ TEST_P(LinuxDpiTest, StripHeightFollowsTheDesktopResolution) {
         if (!FrameFault(img).empty()) return false;
         for (int y = strip->height - 30; y < strip->height - 1; ++y) {
             bool band = true;
-            for (int x = 1; x <= 12; ++x) band = band && img.At(x, y) == BandColor[x];
+            for (int x = 1; x <= 12; ++x) band = band && img.At(x, y) == BandColor(x);
             if (band) return true;
         }
         return false;

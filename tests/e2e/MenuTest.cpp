@@ -26,7 +26,7 @@ protected:
     // Opens the program's menu and compares both levels with the reference.
     void ExpectMenuShows(int checkedSeconds) {
         const Reference& ref = Expected(checkedSeconds);
-        const auto shots = OpenAppMenu(app_, MenuPoint(), ref.layout);
+        const auto shots = OpenAppMenu(MenuPoint(), ref.layout);
         ASSERT_TRUE(shots) << "the menu did not open at the pointer with its submenu";
         EXPECT_EQ(shots->topWin.x, MenuPoint().x);
         EXPECT_EQ(shots->topWin.y, MenuPoint().y);
@@ -59,7 +59,7 @@ TEST_F(MenuTest, ChoosingAPeriodMovesTheMarkAndSetsTheTitle) {
     for (const Case& c : {Case{10, "10 сек."}, Case{7, "7 сек."}, Case{7, "7 сек."}, Case{20, "20 сек."},
                           Case{4, "4 сек."}}) {
         SCOPED_TRACE(c.title);
-        ASSERT_TRUE(ChoosePeriod(app_, MenuPoint(), Layout(), c.seconds));
+        ASSERT_TRUE(ChoosePeriod(MenuPoint(), Layout(), c.seconds));
         EXPECT_TRUE(WaitFor([&] { return app_.Title() == c.title; }, milliseconds(3000)))
             << "title is \"" << app_.Title() << "\"";
         ExpectMenuShows(c.seconds);
@@ -102,7 +102,7 @@ std::vector<int> FallingTops(App& app, int step) {
 
 TEST_F(MenuTest, ChangingThePeriodMidFallKeepsTheBreathGoing) {
     Start();
-    ASSERT_TRUE(ChoosePeriod(app_, MenuPoint(), Layout(), 20));
+    ASSERT_TRUE(ChoosePeriod(MenuPoint(), Layout(), 20));
     ASSERT_TRUE(WaitFor([&] { return app_.Title() == "20 сек."; }, milliseconds(3000)));
     // Into the slow fall of 20 s: 1.41 rows a tick, after a full column (a
     // whole fall at 20 s may come first).
@@ -114,7 +114,7 @@ TEST_F(MenuTest, ChangingThePeriodMidFallKeepsTheBreathGoing) {
     EXPECT_GE(before.front(), 40);
     EXPECT_LE(MinStep(before), 2);
 
-    ASSERT_TRUE(ChoosePeriod(app_, MenuPoint(), Layout(), 10));
+    ASSERT_TRUE(ChoosePeriod(MenuPoint(), Layout(), 10));
     const int atChange = ReadColumn(app_.GrabStrip()).top;
     // Falls on from where it was, 3.16 rows a tick now; a new breath would
     // hold the top still while its rise climbs up from the bottom.

@@ -10,9 +10,7 @@
 
 #include <thread>
 
-#include "core/FakeTickSource.h"
-#include "core/MemoryCanvas.h"
-#include "core/Painter.h"
+#include "tests/support/FakeStrip.h"
 
 namespace e2e {
 namespace {
@@ -51,20 +49,15 @@ struct BreathStart {
 };
 
 BreathStart PainterBreath(int period) {
-    pacer::FakeTickSource timer(50);
-    pacer::Cycle cycle;
-    pacer::MemoryCanvas canvas(StripW, StripH);
-    pacer::PaintFrame(canvas);
-    std::vector<std::vector<std::uint32_t>> states;
-    timer.OnTimer = [&] {
-        pacer::TickAndPaint(cycle, timer, period, canvas);
-        states.push_back(canvas.Pixels());
-    };
-    cycle.Begin(timer);
-    BreathStart b{{}, 0};
-    while (b.ticks == 0 && timer.Fire() && states.size() < 2000)
-        if (states.size() > 1 && states.back() == states.front()) b.ticks = static_cast<int>(states.size()) - 1;
-    b.picture = states.front();
+    halora_test::FakeStrip strip(period, StripW, StripH);
+    strip.Start();
+    strip.Tick();
+    BreathStart b{strip.canvas.Pixels(), 0};
+    for (int tick = 1; tick < 2000 && strip.Tick(); ++tick)
+        if (strip.canvas.Pixels() == b.picture) {
+            b.ticks = tick;
+            break;
+        }
     return b;
 }
 
@@ -81,7 +74,7 @@ TEST_F(PaceTest, ABreathLastsItsTicksAtWindowsSpacing) {
         const BreathStart breath = PainterBreath(c.period);
         ASSERT_EQ(breath.ticks, c.ticks);
         if (c.period != 4) {
-            ASSERT_TRUE(ChoosePeriod(app_, MenuPoint(), Layout(), c.period));
+            ASSERT_TRUE(ChoosePeriod(MenuPoint(), Layout(), c.period));
         }
         const double want = c.ticks * 62.5;
         const auto first = NextShowing(breath.picture, Clock::now() + milliseconds(static_cast<int>(want * 3)));
@@ -98,7 +91,7 @@ TEST_F(PaceTest, ABreathLastsItsTicksAtWindowsSpacing) {
 TEST_F(PaceTest, TheStripIsWholeAfterAWindowPassesOverIt) {
     Start();
     // A slow fall from a full column: it stays tall for many seconds.
-    ASSERT_TRUE(ChoosePeriod(app_, MenuPoint(), Layout(), 20));
+    ASSERT_TRUE(ChoosePeriod(MenuPoint(), Layout(), 20));
     ASSERT_TRUE(WaitFor([&] { return ReadColumn(app_.GrabStrip()).top <= 1; }, milliseconds(10000), milliseconds(2)));
     ASSERT_TRUE(WaitFor([&] { return ReadColumn(app_.GrabStrip()).top >= 3; }, milliseconds(3000), milliseconds(2)));
 

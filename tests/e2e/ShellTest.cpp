@@ -62,7 +62,7 @@ TEST_P(ActiveAfterBoxTest, TheStripIsTheActiveWindowAgainOnceTheBoxIsClosed) {
         app_.Launch(o);  // the box comes with the first tick, over the strip
     } else {
         Start(o);
-        ASSERT_TRUE(ChooseTop(app_, MenuPoint(), Layout(), ItemAbout));
+        ASSERT_TRUE(ChooseTop(MenuPoint(), Layout(), ItemAbout));
     }
     ASSERT_TRUE(WaitFor([&] { return app_.BoxUp(c.caption); }, milliseconds(15000), milliseconds(20)))
         << "no box captioned \"" << c.caption << "\"";
@@ -102,7 +102,7 @@ TEST_F(ShellTest, TheSiteIsHandedToTheShellShownAndOwnedByTheStrip) {
     const auto strip = FindWin(ProbeList(), "TMainForm");
     ASSERT_TRUE(strip);
 
-    ASSERT_TRUE(ChooseTop(app_, MenuPoint(), Layout(), ItemSite));
+    ASSERT_TRUE(ChooseTop(MenuPoint(), Layout(), ItemSite));
     ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find('\n') != std::string::npos; }, milliseconds(15000),
                         milliseconds(20)))
         << "nothing was handed to the shell";

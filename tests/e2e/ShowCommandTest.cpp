@@ -52,7 +52,7 @@ TEST_F(ShowCommandTest, MinimisedStartShowsTheStripOnlyAtTheFirstRestore) {
     EXPECT_TRUE(ReadColumn(first).shaped);
     EXPECT_EQ(app_.Title(), "4 сек.");
 
-    ASSERT_TRUE(ChooseTop(app_, MenuPoint(), Layout(), ItemClose));
+    ASSERT_TRUE(ChooseTop(MenuPoint(), Layout(), ItemClose));
     const auto code = app_.WaitExit(milliseconds(10000));
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 0);
@@ -85,7 +85,7 @@ TEST_F(ShowCommandTest, MaximisedStartFillsTheScreenAndPaintsToItsHeight) {
             bool white = true, band = true;
             for (int x = 1; x <= 12; ++x) {
                 white = white && img.At(x, y) == White;
-                band = band && img.At(x, y) == BandColor[x];
+                band = band && img.At(x, y) == BandColor(x);
             }
             if (!white && !band) return "row " + std::to_string(y) + " is neither white nor a band row";
             if (img.At(13, y) != White) return "column 13 is not white at row " + std::to_string(y);
@@ -99,7 +99,7 @@ TEST_F(ShowCommandTest, MaximisedStartFillsTheScreenAndPaintsToItsHeight) {
         const Look look = LookFor([&] { return Grab(0, 0, 14, ScreenH); }, fault);
         ASSERT_EQ(look.fault, "") << look.picture.Save("maximised");
         for (int y = 1; y < ScreenH - 1; ++y)
-            if (look.picture.At(1, y) == BandColor[1]) bandRows.insert(y);
+            if (look.picture.At(1, y) == BandColor(1)) bandRows.insert(y);
     }
     ASSERT_GT(bandRows.size(), 100u);
     // Bands below row 399 show that the painter used the new height.

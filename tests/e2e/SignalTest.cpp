@@ -42,7 +42,7 @@ protected:
 
     bool AboutBox() {
         Start();
-        return ChooseTop(app_, MenuPoint(), Layout(), ItemAbout) &&
+        return ChooseTop(MenuPoint(), Layout(), ItemAbout) &&
                WaitFor([&] { return app_.BoxUp("Information"); }, milliseconds(5000), milliseconds(20));
     }
 

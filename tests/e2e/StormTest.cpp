@@ -157,7 +157,7 @@ public:
 
     // The final close from the menu.
     bool Close() {
-        return ChooseTop(app_, ClickPoint(), layout_, ItemClose);
+        return ChooseTop(ClickPoint(), layout_, ItemClose);
     }
 
     // A point of the strip where both menu levels open in full.
@@ -184,7 +184,7 @@ private:
                                                       "period, two digits";
         what = kind + " " + std::to_string(seconds);
         const auto [cx, cy] = ClickPoint();
-        if (!ChoosePeriod(app_, {cx, cy}, layout_, seconds))
+        if (!ChoosePeriod({cx, cy}, layout_, seconds))
             return "choosing " + std::to_string(seconds) + " s from a menu at " + std::to_string(cx) + "," +
                    std::to_string(cy) + " failed";
         period_ = seconds;
@@ -199,7 +199,7 @@ private:
         const int how = aboutTurn_++ % 3;
         const char* const kinds[] = {"About, closed with Enter", "About, closed with Esc", "About, closed with OK"};
         what = kinds[how];
-        if (!ChooseTop(app_, ClickPoint(), layout_, ItemAbout)) return "choosing About failed";
+        if (!ChooseTop(ClickPoint(), layout_, ItemAbout)) return "choosing About failed";
         std::vector<XWin> boxes;
         if (!WaitFor([&] { return app_.BoxUp("Information"); }, milliseconds(5000))) return "no About box";
         boxes = app_.Boxes();
@@ -234,7 +234,7 @@ private:
 
     std::string SiteCommand(std::string& what) {
         what = "site command";
-        if (!ChooseTop(app_, ClickPoint(), layout_, ItemSite)) return "choosing the site command failed";
+        if (!ChooseTop(ClickPoint(), layout_, ItemSite)) return "choosing the site command failed";
         Record(what, true);
         return {};
     }
@@ -422,7 +422,7 @@ TEST_F(StormTest, RandomInputLeavesTheProgramWholeAndConsistent) {
     // reference menu with that period marked.
     {
         const Reference ref = ReferenceMenu(ReferencePoint, PeriodIndex(storm.Period()));
-        const auto shots = OpenAppMenu(app_, storm.ClickPoint(), ref.layout);
+        const auto shots = OpenAppMenu(storm.ClickPoint(), ref.layout);
         ASSERT_TRUE(shots) << "the menu did not open with its submenu";
         const std::string tag = "storm-menu-" + std::to_string(storm.Period());
         EXPECT_EQ(Compare(shots->sub, ref.shots.sub, tag + "-periods"), "")

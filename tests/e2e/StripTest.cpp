@@ -8,11 +8,9 @@
 #include <X11/Xutil.h>
 
 #include <set>
-#include <thread>
 
-#include "core/MemoryCanvas.h"
 #include "core/Painter.h"
-#include "core/FakeTickSource.h"
+#include "tests/support/FakeStrip.h"
 
 namespace e2e {
 namespace {
@@ -88,17 +86,11 @@ TEST_F(StripTest, ComesUpCentredTopmostBorderlessWithItsTitle) {
 // Every picture that the painter makes in a breath at `period`, from the
 // first paint (white with the frame) on, two breaths long.
 std::vector<std::vector<std::uint32_t>> PainterStates(int period) {
-    pacer::FakeTickSource timer(50);
-    pacer::Cycle cycle;
-    pacer::MemoryCanvas canvas(StripW, StripH);
-    pacer::PaintFrame(canvas);
-    std::vector<std::vector<std::uint32_t>> states{canvas.Pixels()};
-    timer.OnTimer = [&] {
-        pacer::TickAndPaint(cycle, timer, period, canvas);
-        states.push_back(canvas.Pixels());
-    };
-    cycle.Begin(timer);
-    for (int i = 0; i < 400; ++i) timer.Fire();
+    halora_test::FakeStrip strip(period, StripW, StripH);
+    pacer::PaintFrame(strip.canvas);
+    std::vector<std::vector<std::uint32_t>> states{strip.canvas.Pixels()};
+    strip.Start();
+    for (int i = 0; i < 400 && strip.Tick(); ++i) states.push_back(strip.canvas.Pixels());
     return states;
 }
 
@@ -189,10 +181,7 @@ TEST_F(StripTest, LeftDragMovesItOtherButtonsDoNot) {
         if (watch) {
             EXPECT_TRUE(watch->Wait(milliseconds(3000))) << "the move was not handed to the window manager";
         }
-        for (int i = 1; i <= 10; ++i) {
-            MoveMouse(StripX() + 7 + dx * i / 10, StripY() + 150 + dy * i / 10);
-            std::this_thread::sleep_for(milliseconds(10));
-        }
+        DragPath(StripX() + 7, StripY() + 150, dx, dy);
     };
     // A hand on the mouse is never quite still: a window manager that takes
     // the move over after the press follows the next motion, not the
@@ -237,7 +226,7 @@ TEST_F(StripTest, RepaintOfAnAreaKeepsTheFrameWhole) {
     Start();
     // At 20 s the column drains slowly: the fall reaches the area seconds
     // after the rise has passed it, time enough on a busy machine.
-    ASSERT_TRUE(ChoosePeriod(app_, MenuPoint(), Layout(), 20));
+    ASSERT_TRUE(ChoosePeriod(MenuPoint(), Layout(), 20));
     // Wait for a rise that has passed the area: rows 300 to 379 are green and
     // stay so until the fall reaches them.
     constexpr int areaTop = 300, areaBottom = 380;

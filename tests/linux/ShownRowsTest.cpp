@@ -1,7 +1,7 @@
 // Which rows the Linux strip repaints after a change of its picture.
 #include <gtest/gtest.h>
 
-#include "core/FakeTickSource.h"
+#include "tests/support/FakeTickSource.h"
 #include "core/MemoryCanvas.h"
 #include "core/Painter.h"
 #include "linux/ShownRows.h"
@@ -68,7 +68,7 @@ TEST(ShownRows, ABreathOfStepsKeepsTheScreenEqualToThePicture) {
     halora::ShownRows shown(14);
     Picture screen = picture.Pixels();
     shown.Take(screen);
-    pacer::FakeTickSource timer(50);
+    halora_test::FakeTickSource timer(50);
     pacer::Cycle cycle;
     int most = 0;
     timer.OnTimer = [&] {

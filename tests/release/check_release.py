@@ -30,9 +30,12 @@ import xml.etree.ElementTree as ET
 import zipfile
 
 TOP = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
+sys.path.insert(0, os.path.join(TOP, 'scripts'))
+from session import wine_processes, windows_of_class  # noqa: E402
+
 DIST = os.path.join(TOP, 'dist')
 BUILT_EXE = os.path.join(TOP, 'build', 'release-mingw', 'Halora.exe')
-STRIP_GEOMETRY = '14x400'
+STRIP_SIZE = (14, 400)
 FRAME_COLOUR = '#D5D330'  # the strip's yellow frame, as X shows it
 
 failures = []
@@ -83,18 +86,13 @@ def wait_for_strip(window_class, deadline_s=60):
     end = time.monotonic() + deadline_s
     seen = 'no window of that class'
     while time.monotonic() < end:
-        _, tree = run(['xwininfo', '-root', '-tree'])
-        for line in tree.splitlines():
-            if f'"{window_class}")' not in line:
+        for wid, width, height, x, y in windows_of_class(window_class):
+            seen = f'window {wid}, {width}x{height} at +{x}+{y}'
+            if (width, height) != STRIP_SIZE:
                 continue
-            m = re.search(r'\)\s+(\d+x\d+)\+', line)
-            if not m or m.group(1) != STRIP_GEOMETRY:
-                seen = line.strip()
-                continue
-            wid = line.split()[0]
             if shows_frame(wid):
                 return None
-            seen = f'{line.strip()} without the frame colour {FRAME_COLOUR}'
+            seen += f' without the frame colour {FRAME_COLOUR}'
         time.sleep(0.2)
     return seen
 
@@ -327,21 +325,6 @@ def press(wid, key):
     run(['xdotool', 'windowactivate', '--sync', wid, 'key', '--clearmodifiers', key])
 
 
-def wine_processes(name):
-    """Live processes whose program is name (as Wine names them)."""
-    found = []
-    for pid in filter(str.isdigit, os.listdir('/proc')):
-        try:
-            with open(f'/proc/{pid}/stat') as f:
-                stat = f.read()
-        except OSError:
-            continue
-        comm, state = stat[stat.index('(') + 1:stat.rindex(')')], stat[stat.rindex(')') + 2]
-        if comm.lower() == name.lower() and state != 'Z':
-            found.append(pid)
-    return found
-
-
 def wait_until(condition, deadline_s=STOPPED_AT):
     end = time.monotonic() + deadline_s
     while time.monotonic() < end:
@@ -418,8 +401,8 @@ def check_running(_):
 
         def uninstaller_ended():
             """Waits for the uninstaller's copy in the temporary folder to start and end."""
-            wait_until(lambda: wine_processes('un.exe'), deadline_s=5)
-            wait_until(lambda: not wine_processes('un.exe'))
+            wait_until(lambda: wine_processes(prefix, 'un.exe'), deadline_s=5)
+            wait_until(lambda: not wine_processes(prefix, 'un.exe'))
 
         # Upgrades: an older copy runs; the new installer replaces it.
         for case, interactive in (('silent upgrade', False), ('upgrade with the wizard', True)):

@@ -31,8 +31,9 @@ TEST(Title, IsTheDecimalPeriodAndSek) {
         const char* title;
     } cases[] = {
         {4, "4 сек."},       {9, "9 сек."},     {10, "10 сек."},
-        {20, "20 сек."},     {0, "0 сек."},     {-7, "-7 сек."},
-        {INT_MAX, "2147483647 сек."},           {INT_MIN, "-2147483648 сек."},
+        {20, "20 сек."},     {0, "0 сек."},     {INT_MAX, "2147483647 сек."},
+        // Not periods: the same bits, unsigned.
+        {-1, "4294967295 сек."},                {INT_MIN, "2147483648 сек."},
     };
     for (const auto& c : cases) EXPECT_EQ(pacer::TitleFor(c.period), c.title) << "period " << c.period;
 }

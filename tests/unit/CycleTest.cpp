@@ -13,8 +13,8 @@
 namespace halora_test {
 namespace {
 
-using pacer::Falling;
-using pacer::Rising;
+constexpr pacer::Phase Rising = pacer::Phase::Rising;
+constexpr pacer::Phase Falling = pacer::Phase::Falling;
 
 // ---------------------------------------------------------------------------
 // One breath per period, interval 50.
@@ -54,7 +54,7 @@ TEST_P(BreathTable, TwoBreathsFromBegin) {
         EXPECT_EQ(breath.size() - rising, c.falling);
         ASSERT_GE(breath.size(), rising + 2);
 
-        EXPECT_EQ(breath.front().level, RisingStep());
+        EXPECT_EQ(breath.front().level, kRisingStep);
         EXPECT_NEAR(breath[rising].level - breath[rising + 1].level, c.fallingStep, 0.00005);
         EXPECT_NEAR(breath.back().level, c.lastLevel, 0.0005);
 
@@ -110,7 +110,7 @@ TEST(CycleRise, AccumulatedLevelsAndThePhaseEachStepIsPaintedIn) {
 
     run.Ticks(1);
     EXPECT_EQ(run.painted.back().phase, Falling);
-    EXPECT_EQ(run.painted.back().level, 103.84615384615378 - 50 / ((4 - 2) * 7.9));
+    EXPECT_EQ(run.painted.back().level, 100.68159688412847);
 }
 
 // ---------------------------------------------------------------------------
@@ -127,7 +127,7 @@ TEST(CyclePeriodChange, MidFallTheNextTickTakesTheNewStep) {
     run.period = 4;
     run.Ticks(1);
     EXPECT_EQ(run.painted.back().phase, Falling);
-    EXPECT_EQ(run.cycle.Level(), before - 50 / ((4 - 2) * 7.9));
+    EXPECT_EQ(run.cycle.Level(), before - kFallingStep4);
     EXPECT_NEAR(before - run.cycle.Level(), 3.1646, 0.00005);
     EXPECT_EQ(run.cycle.Phase(), Falling);
 
@@ -211,7 +211,7 @@ TEST_F(CyclePainterFailure, AtThePeakTheTurnComesOneTickLater) {
     EXPECT_EQ(run.cycle.Phase(), Rising);
 
     run.Ticks(1);
-    EXPECT_EQ(run.painted.back().level, 103.84615384615378 + RisingStep());
+    EXPECT_EQ(run.painted.back().level, 107.69230769230762);
     EXPECT_EQ(run.painted.back().phase, Rising);
     EXPECT_EQ(run.cycle.Phase(), Falling);
 }
@@ -225,27 +225,27 @@ TEST_F(CyclePainterFailure, AtTheEndOfTheFallBeginComesOneTickLater) {
     EXPECT_EQ(run.cycle.Phase(), Falling);
 
     run.Ticks(1);
-    EXPECT_EQ(run.painted.back().level, stored - 50 / ((4 - 2) * 7.9));
+    EXPECT_EQ(run.painted.back().level, stored - kFallingStep4);
     EXPECT_EQ(run.painted.back().phase, Falling);
     EXPECT_EQ(run.cycle.Level(), 0.0);
     EXPECT_EQ(run.cycle.Phase(), Rising);
 
     run.Ticks(1);
-    EXPECT_EQ(run.painted.back().level, RisingStep());
+    EXPECT_EQ(run.painted.back().level, kRisingStep);
     EXPECT_EQ(run.painted.back().phase, Rising);
 }
 
 TEST_F(CyclePainterFailure, AFailedFirstStepDrawsNothingNotEvenTheFrame) {
     failing.armed = true;
     EXPECT_THROW(run.timer.Fire(), std::runtime_error);
-    EXPECT_EQ(run.cycle.Level(), RisingStep());
-    EXPECT_TRUE(PictureIs(run.canvas, [](int, int) { return kWhite; }));
+    EXPECT_EQ(run.cycle.Level(), kRisingStep);
+    EXPECT_TRUE(PictureIs(run.canvas, [](int, int) { return White; }));
 
     run.Ticks(1);  // the next step draws again, from the stored level
-    EXPECT_EQ(run.painted.back().level, RisingStep() + RisingStep());
-    EXPECT_EQ(run.canvas.Pixel(0, 0), kFrame);
-    EXPECT_EQ(run.canvas.Pixel(1, 369), kBand[0]);  // its band: rows 369 .. 388
-    EXPECT_EQ(run.canvas.Pixel(1, 389), kWhite);    // the lost step's rows stay white
+    EXPECT_EQ(run.painted.back().level, 7.6923076923076925);
+    EXPECT_EQ(run.canvas.Pixel(0, 0), FrameColor);
+    EXPECT_EQ(run.canvas.Pixel(1, 369), BandColor(1));  // its band: rows 369 .. 388
+    EXPECT_EQ(run.canvas.Pixel(1, 389), White);    // the lost step's rows stay white
 }
 
 // ---------------------------------------------------------------------------

@@ -64,7 +64,7 @@ TEST(MemoryCanvas, EndExclusiveAndClippedForAnyCoordinates) {
         c.draw(canvas);
         EXPECT_TRUE(PictureIs(canvas, [&](int x, int y) {
             const bool in = x >= c.inked.Left && x < c.inked.Right && y >= c.inked.Top && y < c.inked.Bottom;
-            return in ? kInk : kWhite;
+            return in ? kInk : White;
         }));
     }
 }
@@ -75,7 +75,7 @@ TEST(MemoryCanvas, RefusesSlantedLinesAndPixelsOutside) {
     EXPECT_THROW(canvas.LineTo(3, 4), std::invalid_argument);
     EXPECT_THROW(canvas.Pixel(10, 0), std::out_of_range);
     EXPECT_THROW(canvas.Pixel(0, -1), std::out_of_range);
-    EXPECT_EQ(canvas.Pixel(9, 7), kWhite);
+    EXPECT_EQ(canvas.Pixel(9, 7), White);
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 #pragma once
-// Shared pieces of the pacer tests: the strip's colours written out on their
-// own (so that a wrong value in the painter shows), a pacer wired up the way
-// the window wires it, a tick source whose interval can be changed between
-// ticks, and a canvas that fails on demand.
+// Shared pieces of the pacer tests: the steps of a breath as numbers, a
+// pacer wired up the way the window wires it that notes what it painted, a
+// tick source whose interval can be changed between ticks, and a canvas that
+// fails on demand.
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <sstream>
@@ -15,25 +14,18 @@
 
 #include "core/Canvas.h"
 #include "core/Cycle.h"
-#include "core/FakeTickSource.h"
 #include "core/MemoryCanvas.h"
 #include "core/Painter.h"
 #include "core/TickSource.h"
+#include "tests/support/FakeStrip.h"
+#include "tests/support/StripColors.h"
 
 namespace halora_test {
 
-using pacer::Color;
-
-constexpr Color kWhite = 0xFFFFFF;
-constexpr Color kFrame = 0x30D3D5;
-// Columns 1 .. 12 of the band, left to right.
-constexpr std::array<Color, 12> kBand = {
-    0x78B83C, 0x78B83C, 0x74B337, 0x6DAC32, 0x64A42A, 0x5C9922,
-    0x53901A, 0x4A8712, 0x417E0B, 0x3B7704, 0x377200, 0x367200,
-};
-
-// 50/13 as the cycle forms it: the interval times one thirteenth.
-inline double RisingStep(std::uint32_t interval = 50) { return interval * (1.0 / 13); }
+// At an interval of 50 ms: a rising step (50/13), and a falling one at
+// period 4 (50/15.8), as doubles.
+constexpr double kRisingStep = 3.8461538461538463;
+constexpr double kFallingStep4 = 3.1645569620253164;
 
 // Compares every pixel with `expected(x, y)`; reports the first mismatch and
 // how many there are.
@@ -61,8 +53,8 @@ inline bool OnBorder(const pacer::Canvas& c, int x, int y) {
 // white above row `top` and the band's colours from `top` down.
 inline ::testing::AssertionResult ShowsColumn(const pacer::MemoryCanvas& canvas, int top) {
     return PictureIs(canvas, [&](int x, int y) -> Color {
-        if (OnBorder(canvas, x, y)) return kFrame;
-        return y < top ? kWhite : kBand.at(static_cast<std::size_t>(x - 1));
+        if (OnBorder(canvas, x, y)) return FrameColor;
+        return y < top ? White : BandColor(x);
     });
 }
 
@@ -73,44 +65,31 @@ struct Painted {
     std::uint64_t at;    // virtual time of the tick
 };
 
-// The cycle on a virtual-clock timer, each tick run by TickAndPaint onto
-// `target` (a memory canvas of W x H unless a test swaps it), the way the
-// window runs it, and every step that was painted noted in `painted`.
-class PacerRun {
+// The strip on a virtual clock (a memory canvas of W x H unless a test puts
+// another before it), every step that was painted noted in `painted`.
+class PacerRun : public FakeStrip {
 public:
     explicit PacerRun(std::int32_t startPeriod = 4, int width = 14, int height = 400)
-        : period(startPeriod), canvas(width, height) {
-        timer.OnTimer = [this] {
-            pacer::TickAndPaint(cycle, timer, this->period, *target,
-                                [this] { painted.push_back({cycle.Level(), cycle.Phase(), timer.Now()}); });
-        };
+        : FakeStrip(startPeriod, width, height) {
+        afterPaint = [this] { painted.push_back({cycle.Level(), cycle.Phase(), timer.Now()}); };
     }
-    PacerRun(const PacerRun&) = delete;
-    PacerRun& operator=(const PacerRun&) = delete;
-
-    void Start() { cycle.Begin(timer); }
 
     // Runs `n` ticks.
     void Ticks(int n) {
-        for (int i = 0; i < n; ++i) ASSERT_TRUE(timer.Fire()) << "the timer stopped at tick " << i;
+        for (int i = 0; i < n; ++i) ASSERT_TRUE(Tick()) << "the timer stopped at tick " << i;
     }
 
     // Runs ticks up to and including the one that starts the next breath and
     // returns what was painted during them.
     std::vector<Painted> Breath() {
         const std::size_t first = painted.size();
-        for (int i = 0; i < 2000 && timer.Fire(); ++i)
-            if (painted.back().phase == pacer::Falling && cycle.Phase() == pacer::Rising)
+        for (int i = 0; i < 2000 && Tick(); ++i)
+            if (painted.back().phase == pacer::Phase::Falling && cycle.Phase() == pacer::Phase::Rising)
                 return {painted.begin() + static_cast<std::ptrdiff_t>(first), painted.end()};
         ADD_FAILURE() << "no breath ended";
         return {};
     }
 
-    std::int32_t period;
-    pacer::FakeTickSource timer;
-    pacer::Cycle cycle;
-    pacer::MemoryCanvas canvas;
-    pacer::Canvas* target = &canvas;
     std::vector<Painted> painted;
 };
 

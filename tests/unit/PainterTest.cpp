@@ -15,8 +15,8 @@
 namespace halora_test {
 namespace {
 
-using pacer::Falling;
-using pacer::Rising;
+constexpr pacer::Phase Rising = pacer::Phase::Rising;
+constexpr pacer::Phase Falling = pacer::Phase::Falling;
 
 // Whatever was on the strip before a step; neither white nor a band colour.
 constexpr Color kOld = 0x123456;
@@ -90,10 +90,10 @@ TEST_P(OneStep, PaintsItsRowsThenTheFrame) {
     pacer::MemoryCanvas canvas(c.width, 400, kOld);
     pacer::BandPaint(canvas, c.level, c.phase);
     EXPECT_TRUE(PictureIs(canvas, [&](int x, int y) -> Color {
-        if (OnBorder(canvas, x, y)) return kFrame;
+        if (OnBorder(canvas, x, y)) return FrameColor;
         if (x > 12) return kOld;
-        if (c.phase == Rising && y >= c.top && y < c.top + 20) return kBand.at(static_cast<std::size_t>(x - 1));
-        if (c.phase == Falling && y >= c.top - 20 && y < c.top) return kWhite;
+        if (c.phase == Rising && y >= c.top && y < c.top + 20) return BandColor(x);
+        if (c.phase == Falling && y >= c.top - 20 && y < c.top) return White;
         return kOld;
     }));
 }
@@ -119,29 +119,20 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"FallingWidth5", 50, Falling, 5, 200}),
     [](const ::testing::TestParamInfo<StepCase>& p) { return std::string(p.param.name); });
 
-TEST(BandPaint, AnyOtherPhaseDrawsOnlyTheFrame) {
-    for (const int value : {2, 7, 255}) {
-        SCOPED_TRACE(::testing::Message() << "phase " << value);
-        pacer::MemoryCanvas canvas(14, 400, kOld);
-        pacer::BandPaint(canvas, 50, static_cast<pacer::Phase>(value));
-        EXPECT_TRUE(PictureIs(canvas, [&](int x, int y) { return OnBorder(canvas, x, y) ? kFrame : kOld; }));
-    }
-}
-
 TEST(BandPaint, AbsurdLevelsAreClippedAway) {
     const double inf = std::numeric_limits<double>::infinity();
     for (const double level : {1e9, -1e9, 1e300, -1e300, inf, -inf, std::nan("")})
         for (const pacer::Phase phase : {Rising, Falling}) {
-            SCOPED_TRACE(::testing::Message() << "level " << level << ", phase " << int{phase});
+            SCOPED_TRACE(::testing::Message() << "level " << level << ", phase " << static_cast<int>(phase));
             pacer::MemoryCanvas canvas(14, 400, kOld);
             pacer::BandPaint(canvas, level, phase);
-            EXPECT_TRUE(PictureIs(canvas, [&](int x, int y) { return OnBorder(canvas, x, y) ? kFrame : kOld; }));
+            EXPECT_TRUE(PictureIs(canvas, [&](int x, int y) { return OnBorder(canvas, x, y) ? FrameColor : kOld; }));
         }
 }
 
 TEST(BandPaint, ACanvasFailingAtTheFirstMoveOrFillLeavesEvenTheFrameUndrawn) {
     for (const pacer::Phase phase : {Rising, Falling}) {
-        SCOPED_TRACE(::testing::Message() << "phase " << int{phase});
+        SCOPED_TRACE(::testing::Message() << "phase " << static_cast<int>(phase));
         pacer::MemoryCanvas canvas(14, 400, kOld);
         ThrowingCanvas failing(canvas);
         failing.armed = true;
@@ -159,7 +150,7 @@ TEST(PaintFrame, CoversEveryBorderPixelAndNothingInside) {
         SCOPED_TRACE(::testing::Message() << w << " x " << h);
         pacer::MemoryCanvas canvas(w, h, kOld);
         pacer::PaintFrame(canvas);
-        EXPECT_TRUE(PictureIs(canvas, [&](int x, int y) { return OnBorder(canvas, x, y) ? kFrame : kOld; }));
+        EXPECT_TRUE(PictureIs(canvas, [&](int x, int y) { return OnBorder(canvas, x, y) ? FrameColor : kOld; }));
     }
 }
 
@@ -186,7 +177,7 @@ TEST(ColumnOnTheStrip, AfterEveryTickOfTwoBreaths) {
 // What runs after painting (where the Linux strip shows the changed rows)
 // finds the step on the canvas and the phase that made it, at every tick.
 TEST(ColumnOnTheStrip, WhatRunsAfterPaintingSeesTheStepInThePhaseThatMadeIt) {
-    pacer::FakeTickSource timer;
+    halora_test::FakeTickSource timer;
     pacer::Cycle cycle;
     pacer::MemoryCanvas canvas(14, 400);
     cycle.Begin(timer);

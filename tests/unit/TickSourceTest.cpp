@@ -21,7 +21,7 @@ protected:
             if (onTick) onTick();
         };
     }
-    pacer::FakeTickSource timer{50};
+    halora_test::FakeTickSource timer{50};
     std::function<void()> onTick;
     Times ticks;
 };

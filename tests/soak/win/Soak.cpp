@@ -16,10 +16,7 @@
 #include "windows/MainForm.h"
 #include "windows/forms/TestHooks.h"
 #include "core/Content.h"
-#include "core/Cycle.h"
-#include "core/FakeTickSource.h"
-#include "core/MemoryCanvas.h"
-#include "core/Painter.h"
+#include "tests/support/FakeStrip.h"
 
 namespace {
 
@@ -31,18 +28,6 @@ void Check(bool ok, const char* what) {
         std::printf("FAIL: %s\n", what);
     }
 }
-
-// The same run on memory.
-struct Replay {
-    pacer::Cycle cycle;
-    pacer::FakeTickSource ticks;
-    pacer::MemoryCanvas canvas{14, 400};
-    int period = 4;
-
-    void Tick() {
-        pacer::TickAndPaint(cycle, ticks, period, canvas);
-    }
-};
 
 struct Memory {
     SIZE_T privateBytes, workingSet;
@@ -93,9 +78,9 @@ int wmain(int argc, wchar_t** argv) {
     // Shown as at start-up (runs Begin), then painted once; from here on
     // only the ticks sent below reach the strip, since no message is taken
     // from the queue.
-    Replay replay;
+    halora_test::FakeStrip replay;  // the same run on memory
     MainForm->Show(SW_SHOWNORMAL);
-    replay.cycle.Begin(replay.ticks);
+    replay.Start();
     UpdateWindow(MainForm->Handle());
 
     const HWND timer = FindWindowExW(HWND_MESSAGE, nullptr, L"HaloraTimer", nullptr);

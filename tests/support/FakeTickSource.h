@@ -8,9 +8,9 @@
 
 #include "core/TickSource.h"
 
-namespace pacer {
+namespace halora_test {
 
-class FakeTickSource final : public TickSource {
+class FakeTickSource final : public pacer::TickSource {
 public:
     explicit FakeTickSource(std::uint32_t interval = 50) : interval_(interval) {}
 
@@ -37,4 +37,4 @@ private:
     std::uint64_t now_ = 0, due_ = 0, ticks_ = 0;
 };
 
-}  // namespace pacer
+}  // namespace halora_test

@@ -1,16 +1,16 @@
-#include "core/FakeTickSource.h"
+#include "tests/support/FakeTickSource.h"
 
 #include <stdexcept>
 
 #include "core/Content.h"
 
-namespace pacer {
+namespace halora_test {
 
 void FakeTickSource::SetEnabled(bool on) {
     if (on == enabled_) return;
     if (on && failNextStart_) {
         failNextStart_ = false;
-        throw std::runtime_error(NoTimerText);
+        throw std::runtime_error(pacer::NoTimerText);
     }
     enabled_ = on;
     if (on) due_ = now_ + interval_;
@@ -31,4 +31,4 @@ void FakeTickSource::Advance(std::uint64_t ms) {
     now_ = end;
 }
 
-}  // namespace pacer
+}  // namespace halora_test
