@@ -43,6 +43,7 @@ void App::Launch(const LaunchOptions& o) {
     argv.insert(argv.end(), {"timeout", std::to_string(o.timeoutSeconds)});
     const auto program = Target().ProgramCommand(o.testhooks, o.show);
     argv.insert(argv.end(), program.begin(), program.end());
+    argv.insert(argv.end(), o.args.begin(), o.args.end());
     proc_ = Process::Start(argv, o.env, Session::Get().WorkDir() + "/halora.log");
 }
 
