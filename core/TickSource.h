@@ -6,7 +6,9 @@
 //    the first tick comes one full Interval later and whatever part of an
 //    interval had already run is lost. Setting the value it already has does
 //    nothing. Both work from inside the tick handler and govern the next tick.
-//  - SetEnabled(true) throws when the system has no timer left.
+//  - SetEnabled(true) throws when the system has no timer left. The source
+//    is then stopped: Enabled() answers false, no tick comes, and a later
+//    SetEnabled(true) tries again.
 
 #include <cstdint>
 

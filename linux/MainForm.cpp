@@ -14,18 +14,14 @@
 #include <QWindow>
 
 #include <cstdio>
-#include <cstdlib>
 #include <iterator>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/Content.h"
-#include "core/Cycle.h"
 #include "core/Painter.h"
 #include "core/Scaling.h"
 #include "core/ScreenFit.h"
-#include "core/TickSource.h"
 #include "linux/Pixels.h"
 
 TMainForm* MainForm = nullptr;
@@ -34,44 +30,9 @@ namespace {
 
 constexpr int StripWidth = 14, DesignHeight = 400;
 
-// The breath in progress: Level and Phase, one pair for the window.
-pacer::Cycle Breath;
-
 QString Utf8(const std::string& text) { return QString::fromStdString(text); }
 
 QString TitleFor(int period) { return Utf8(pacer::TitleFor(period)); }
-
-#ifdef HALORA_TEST_HOOKS
-// HALORA_FAIL_TIMER=N: the N-th start of the timer fails (test build only).
-bool FailTimerStart() {
-    static int left = [] {
-        const char* n = std::getenv("HALORA_FAIL_TIMER");
-        return n ? std::atoi(n) : 0;
-    }();
-    return left > 0 && --left == 0;
-}
-#else
-constexpr bool FailTimerStart() { return false; }
-#endif
-
-// The pacer's view of the strip's timer.
-class TimerTicks final : public pacer::TickSource {
-public:
-    explicit TimerTicks(halora::TTimer& timer) : timer_(timer) {}
-    std::uint32_t Interval() const override { return timer_.Interval(); }
-    bool Enabled() const override { return timer_.Enabled(); }
-    void SetEnabled(bool on) override {
-        if (on == timer_.Enabled()) return;
-        if (!on) {
-            timer_.SetEnabled(false);
-            return;
-        }
-        if (FailTimerStart() || !timer_.SetEnabled(true)) throw std::runtime_error(pacer::NoTimerText);
-    }
-
-private:
-    halora::TTimer& timer_;
-};
 
 // The title as the taskbar shows it; the program's name until it is set.
 QString ApplicationTitle() {
@@ -94,8 +55,10 @@ void MessageBox(QMessageBox::Icon icon, const QString& caption, const QString& t
 int ClientHeightFor(double dpi) {
     constexpr double DesignTextHeight = 13;
     if (!pacer::ScreenCanHave(dpi))
-        std::fprintf(stderr, "halora: a screen of %g dots per inch is not possible; the strip is sized for %d\n", dpi,
-                     pacer::DesignPixelsPerInch);
+        std::fprintf(stderr,
+                     "halora: the desktop gives a resolution of %.10g dots per inch, which no screen has; the strip is "
+                     "sized for %d\n",
+                     dpi, pacer::DesignPixelsPerInch);
     return pacer::ScaledClientHeight(DesignHeight, dpi, DesignTextHeight * dpi / pacer::DesignPixelsPerInch,
                                      DesignTextHeight);
 }
@@ -146,7 +109,7 @@ void TMainForm::ReadDesign() {
     Timer1 = timer1_.get();
     Timer1->SetInterval(50);
     Timer1->OnTimer = [this] { Guarded([this] { Timer1Timer(); }); };
-    TimerTicks(*Timer1).SetEnabled(true);
+    Timer1->SetEnabled(true);
 
     PopupMenu1 = new QMenu(this);
     auto item = [this](QMenu* parent, const QString& caption, void (TMainForm::*onClick)()) {
@@ -228,14 +191,10 @@ void TMainForm::KeepOnScreens() {
 }
 
 void TMainForm::Timer1Timer() {
-    TimerTicks ticks(*Timer1);
-    pacer::TickAndPaint(Breath, ticks, Period, picture_, [this] { ShowChanges(); });
+    pacer::TickAndPaint(Breath, *Timer1, Period, picture_, [this] { ShowChanges(); });
 }
 
-void TMainForm::Begin() {
-    TimerTicks ticks(*Timer1);
-    Breath.Begin(ticks);
-}
+void TMainForm::Begin() { Breath.Begin(*Timer1); }
 
 void TMainForm::FormShow() {
     PaintFrame();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/Cycle.h"
 #include "core/MemoryCanvas.h"
 #include "linux/ShownRows.h"
 #include "linux/Timer.h"
@@ -48,6 +49,7 @@ public:
     QAction* N3;
     QAction* N4;
     int Period;
+    pacer::Cycle Breath;  // the breath in progress: its level and phase
 
     void Timer1Timer();
     void Begin();

@@ -1,9 +1,18 @@
 #include "linux/Timer.h"
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "core/Content.h"
 
 namespace halora {
 namespace {
+
+// Where in a breath the fast timer stops the process: high in the rise,
+// which takes the same ticks at every period.
+constexpr int StopTick = 20;
 
 pacer::Micros Now() {
     using namespace std::chrono;
@@ -16,27 +25,54 @@ TTimer::TTimer() {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { Fire(); });
+#ifdef HALORA_TEST_HOOKS
+    if (const char* n = std::getenv("HALORA_FAIL_TIMER")) startsToFailure_ = std::atoi(n);
+    if (const char* n = std::getenv("HALORA_FAST_TIMER")) ticksBetweenStops_ = std::atol(n);
+#endif
 }
 
-bool TTimer::SetEnabled(bool on) {
-    if (on == enabled_) return true;
+bool TTimer::FailThisStart() { return startsToFailure_ > 0 && --startsToFailure_ == 0; }
+
+void TTimer::HookStart() {
+    ticksSinceStart_ = 0;
+    if (ticksBetweenStops_ <= 0 || (!fast_ && ticksSinceStop_ == 0)) return;
+    fast_ = true;
+    stopDue_ = !stopped_ || ticksSinceStop_ >= ticksBetweenStops_;
+}
+
+void TTimer::HookTick() {
+    ++ticksSinceStart_;
+    if (stopDue_ && ticksSinceStart_ == StopTick) {
+        stopDue_ = false;
+        stopped_ = true;
+        ticksSinceStop_ = 0;
+        std::raise(SIGSTOP);
+    }
+    ++ticksSinceStop_;
+}
+
+void TTimer::SetEnabled(bool on) {
+    if (on == enabled_) return;
     enabled_ = false;
     timer_.stop();
-    if (!on) return true;
+    if (!on) return;
+    if (FailThisStart()) throw std::runtime_error(pacer::NoTimerText);
+    HookStart();
     spacing_.Start(Now(), interval_);
     Arm();
     enabled_ = timer_.isActive();
-    return enabled_;
+    if (!enabled_) throw std::runtime_error(pacer::NoTimerText);
 }
 
 // Wakes on the whole millisecond at or after the due time.
 void TTimer::Arm() {
-    const pacer::Micros wait = spacing_.Due() - Now();
+    const pacer::Micros wait = fast_ ? 0 : spacing_.Due() - Now();
     timer_.start(std::chrono::milliseconds(wait > 0 ? (wait + 999) / 1000 : 0));
 }
 
 void TTimer::Fire() {
     if (!enabled_) return;
+    HookTick();
     spacing_.Ticked(Now());
     Arm();
     if (OnTimer) OnTimer();

@@ -1,42 +1,58 @@
 #pragma once
-// The strip's timer on Linux. Its ticks come as Windows' default clock
-// delivers those of its interval (core/TickSpacing.h): a 50 ms timer ticks
-// every 62.5 ms, on a grid from its start, with one late tick after a stall.
-// One single-shot timer is armed for the next due time after each tick: one
-// wakeup a tick.
+// The strip's timer on Linux, the pacer's tick source. Its ticks come as
+// Windows' default clock delivers those of its interval
+// (core/TickSpacing.h): a 50 ms timer ticks every 62.5 ms, on a grid from its
+// start, with one late tick after a stall. One single-shot timer is armed for
+// the next due time after each tick: one wakeup a tick.
 
 #include <QTimer>
 
 #include <cstdint>
 #include <functional>
 
+#include "core/TickSource.h"
 #include "core/TickSpacing.h"
 
 namespace halora {
 
-class TTimer final {
+class TTimer final : public pacer::TickSource {
 public:
+    // The test build reads its hooks as a timer is made:
+    //  - HALORA_FAIL_TIMER=N: the timer's N-th start fails.
+    //  - HALORA_FAST_TIMER=N: from its first start after a tick on (the end
+    //    of the first breath), the ticks come back to back, and the process
+    //    stops itself (SIGSTOP) just before the StopTick-th tick after that
+    //    start, and again after the first start that follows N more ticks,
+    //    for a soak to look at it and let it go on (SIGCONT).
     TTimer();
     TTimer(const TTimer&) = delete;
     TTimer& operator=(const TTimer&) = delete;
 
     std::function<void()> OnTimer;
 
-    std::uint32_t Interval() const { return interval_; }
+    std::uint32_t Interval() const override { return interval_; }
     void SetInterval(std::uint32_t ms) { interval_ = ms; }
-    bool Enabled() const { return enabled_; }
-    // Enabling starts a fresh grid: the first tick one spacing later. False
-    // when the system gave no timer; the timer then stays disabled.
-    bool SetEnabled(bool on);
+    bool Enabled() const override { return enabled_; }
+    // Enabling starts a fresh grid: the first tick one spacing later. Throws
+    // when the system gives no timer; the timer then stays disabled.
+    void SetEnabled(bool on) override;
 
 private:
     void Arm();
     void Fire();
+    bool FailThisStart();
+    void HookStart();
+    void HookTick();
 
     QTimer timer_;
     pacer::TickSpacing spacing_;
     std::uint32_t interval_ = 1000;
     bool enabled_ = false;
+    // The test build's hooks; in the program they stay as they are here.
+    int startsToFailure_ = 0;  // 0: no start fails
+    long ticksBetweenStops_ = 0, ticksSinceStop_ = 0;  // 0: the normal pace
+    int ticksSinceStart_ = 0;
+    bool fast_ = false, stopped_ = false, stopDue_ = false;
 };
 
 }  // namespace halora

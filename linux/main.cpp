@@ -10,11 +10,69 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "linux/MainForm.h"
 
 namespace {
+
+constexpr char Usage[] =
+    "Usage: halora [--help] [--version] [toolkit options]\n";
+constexpr char Help[] =
+    "Shows a narrow strip on top of every window, whose green column rises and\n"
+    "falls one breath at a time: breathe in while it rises, out while it falls.\n"
+    "Right-click the strip for its menu.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "The options of the Qt toolkit are handed to it, among them\n"
+    "  -platform NAME     the platform plugin: xcb (X11, the default under X) or wayland\n"
+    "  -display DISPLAY   the X display to show the strip on\n";
+
+// The options the toolkit reads itself (Qt, and its X11 plugin), written
+// with one dash or two: flags, options followed by their value, and
+// options given as name=value.
+constexpr std::string_view ToolkitFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "testability"};
+constexpr std::string_view ToolkitOptionsWithValue[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry", "geometry",
+    "qwindowtitle", "title", "qwindowicon", "icon", "session", "display", "name", "visual", "style", "stylesheet"};
+constexpr std::string_view ToolkitOptionsWithEquals[] = {"style", "stylesheet", "qmljsdebugger"};
+
+template <std::size_t N>
+bool Among(std::string_view name, const std::string_view (&names)[N]) {
+    for (std::string_view n : names)
+        if (n == name) return true;
+    return false;
+}
+
+// Answers --help and --version, and names on standard error an argument
+// that is neither these nor the toolkit's, all before anything starts: the
+// exit code then, or nullopt when the strip is to start.
+std::optional<int> AnswerCommandLine(int argc, char** argv) {
+    const auto wrong = [](const char* what, const char* arg) {
+        std::fprintf(stderr, "halora: %s '%s'\n%sTry 'halora --help' for more.\n", what, arg, Usage);
+        return 2;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") return std::printf("%s\n%s", Usage, Help) < 0 ? 1 : 0;
+        if (arg == "--version") return std::printf("Halora %s\n", HALORA_VERSION) < 0 ? 1 : 0;
+        if (arg.size() < 2 || arg[0] != '-') return wrong("unexpected argument", argv[i]);
+        std::string_view name = arg.substr(arg[1] == '-' ? 2 : 1);
+        const auto equals = name.find('=');
+        if (equals != std::string_view::npos) {
+            if (!Among(name.substr(0, equals), ToolkitOptionsWithEquals)) return wrong("unknown option", argv[i]);
+        } else if (Among(name, ToolkitOptionsWithValue)) {
+            if (++i == argc) return wrong("no value after", argv[i - 1]);
+        } else if (!Among(name, ToolkitFlags)) {
+            return wrong("unknown option", argv[i]);
+        }
+    }
+    return std::nullopt;
+}
 
 // Logging off or shutting down ends a program with SIGTERM or SIGHUP: Halora
 // then leaves every message loop, a box's or a menu's included, and exits
@@ -94,6 +152,7 @@ int Finish() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> answered = AnswerCommandLine(argc, argv)) return *answered;
     CatchQuitSignals();
     // The strip is drawn pixel for pixel: one pixel of the picture is one of
     // the screen, whatever scale the desktop sets.

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -53,6 +54,7 @@ void App::Launch(const LaunchOptions& o) {
     argv.insert(argv.end(), {"timeout", std::to_string(o.timeoutSeconds)});
     const auto program = Target().ProgramCommand(o.testhooks, o.show);
     argv.insert(argv.end(), program.begin(), program.end());
+    argv.insert(argv.end(), o.args.begin(), o.args.end());
     proc_ = Process::Start(argv, o.env, Session::Get().WorkDir() + "/halora.log");
 }
 
@@ -207,8 +209,19 @@ std::optional<XWin> MenuAt(const std::string& cls, int x, int y, const std::opti
 
 std::vector<XWin> MenusOf(const std::string& cls) { return Shown(cls, WinKind::Menu); }
 
-// The picture of a window once it has stopped changing.
-std::optional<Image> Settled(const XWin& w) { return e2e::Settled(w.x, w.y, w.width, w.height); }
+// Whether a picture shows something drawn: a window that is mapped but not
+// yet painted is one colour (black on Xvfb), for longer than a few grabs
+// on a busy machine.
+bool Drawn(const Image& img) {
+    return std::any_of(img.px.begin(), img.px.end(), [&](std::uint32_t p) { return p != img.px.front(); });
+}
+
+// The picture of a window once it is drawn and has stopped changing.
+std::optional<Image> Settled(const XWin& w) {
+    std::optional<Image> img;
+    WaitFor([&] { return (img = e2e::Settled(w.x, w.y, w.width, w.height)) && Drawn(*img); }, milliseconds(10000));
+    return img && Drawn(*img) ? img : std::nullopt;
+}
 
 WinRect Mid(const WinRect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, 0}; }
 
@@ -304,10 +317,14 @@ const MenuLayout& Layout() {
 namespace {
 
 // A right click at (x, y) and the program's menu there, with its corner at
-// the pointer. A busy machine can keep Wine's menu a few seconds.
+// the pointer, drawn: before that it may not take a click yet. A busy
+// machine can keep Wine's menu a few seconds.
 bool RightClickOpensMenu(int x, int y) {
     Click(x, y, 3);
-    return WaitFor([&] { return MenuAt(AppClass, x, y).has_value(); }, milliseconds(10000), milliseconds(10));
+    return WaitFor([&] {
+        const auto menu = MenuAt(AppClass, x, y);
+        return menu && Drawn(Grab(menu->x, menu->y, menu->width, menu->height));
+    }, milliseconds(10000), milliseconds(10));
 }
 
 }  // namespace

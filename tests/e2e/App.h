@@ -30,6 +30,7 @@ struct LaunchOptions {
     std::map<std::string, std::string> env;
     std::vector<std::string> wrapper;  // e.g. {"unshare", "-n"}
     int show = -1;  // a show command to start with (through the probe), -1 for none
+    std::vector<std::string> args;  // the program's command line
     int timeoutSeconds = 120;
 };
 

@@ -69,16 +69,32 @@ std::string WriteEnvironmentAndWait(const std::string& envFile) {
     return WriteEnvironment(envFile) + " && exec sleep infinity";
 }
 
+// The last 15 lines of a compositor's log, for a message that says why it
+// failed.
+std::string LogTail(const std::string& log) {
+    const std::string text = Slurp(log);
+    std::size_t end = text.size() - (!text.empty() && text.back() == '\n' ? 1 : 0);
+    for (int lines = 0; lines < 15; ++lines) {
+        const std::size_t nl = end == 0 ? std::string::npos : text.rfind('\n', end - 1);
+        if (nl == std::string::npos) return text;
+        end = nl;
+    }
+    return text.substr(end + 1);
+}
+
 // What the session's command wrote down: the compositor's X display (and
-// its authority file) for the harness. Throws if it does not come.
-std::string SessionDisplay(const std::string& envFile, Process& compositor, const char* what) {
+// its authority file) for the harness. Throws if it does not come, with
+// the end of the compositor's `log`.
+std::string SessionDisplay(const std::string& envFile, const std::string& log, Process& compositor,
+                           const char* what) {
     std::string env;
     WaitFor([&] { return !compositor.Running() || !(env = Slurp(envFile)).empty(); }, milliseconds(30000),
             milliseconds(50));
     const std::string display = Match(env, "(?:^|\n)DISPLAY=([^\n]*)");
     const std::string auth = Match(env, "(?:^|\n)XAUTHORITY=([^\n]*)");
     const std::string wayland = Match(env, "(?:^|\n)WAYLAND_DISPLAY=([^\n]*)");
-    if (display.empty()) throw std::runtime_error(std::string(what) + " did not start its XWayland (see its log)");
+    if (display.empty())
+        throw std::runtime_error(std::string(what) + " did not start; " + log + " ends:\n" + LogTail(log));
     if (!auth.empty()) setenv("XAUTHORITY", auth.c_str(), 1);
     if (!wayland.empty()) State().wayland = wayland;
     WaitDisplay(display, compositor, what);
@@ -103,7 +119,7 @@ std::string StartMutter(const std::string& workDir) {
         {"dbus-run-session", "--", "mutter", "--headless", "--wayland", "--virtual-monitor", "1920x1080",
          std::string("--wayland-display=") + WaylandName, "--", "sh", "-c", WriteEnvironmentAndWait(envFile)},
         {}, workDir + "/mutter.log"));
-    return SessionDisplay(envFile, State().processes.back(), "mutter's XWayland");
+    return SessionDisplay(envFile, workDir + "/mutter.log", State().processes.back(), "mutter's XWayland");
 }
 
 // weston's XWayland takes a display number of its choosing and starts when
@@ -165,20 +181,25 @@ std::string StartKWinWayland(const std::string& workDir) {
         {"dbus-run-session", "--", kwin, "--xwayland", "--x11-display", host, "--width", "1920", "--height", "1080",
          "--socket", WaylandName, "--exit-with-session", session},
         {{"HOME", home}, {"NO_AT_BRIDGE", "1"}}, workDir + "/kwin_wayland.log"));
-    return SessionDisplay(envFile, State().processes.back(), "kwin_wayland's XWayland");
+    return SessionDisplay(envFile, workDir + "/kwin_wayland.log", State().processes.back(),
+                          "kwin_wayland's XWayland");
 }
 
-// sway refuses to run as root: it runs as SwayUser, with a runtime folder
-// that user owns, on its X11 back end on the host; its configuration lets
-// root's X programs in and writes the session's environment down. (What
-// sway starts runs in a session of its own, which ending sway's process
-// group does not reach: it must not wait.)
+// sway refuses to run as root: it runs as SwayUser, on its X11 back end on
+// the host, with what it reads and writes in a runtime folder that user
+// owns, and starts in it: the folders above the build may be closed to
+// that user. Its configuration lets root's X programs in and writes the
+// session's environment down. (What sway starts runs in a session of its
+// own, which ending sway's process group does not reach: it must not wait.)
+// Its log is written through a file the harness opens.
 std::string StartSway(const std::string& workDir) {
     const std::string host = TakeHost();
     const std::string runtime = State().runtime;
     if (chown(runtime.c_str(), SwayUser, SwayUser) != 0) throw std::runtime_error("cannot hand " + runtime + " to sway");
     const std::string envFile = runtime + "/sway.env";
-    const std::string config = workDir + "/sway.conf";
+    const std::string config = runtime + "/sway.conf";
+    const std::string log = workDir + "/sway.log";
+    std::remove(log.c_str());
     {
         std::ofstream f(config);
         f << "xwayland force\n"
@@ -186,16 +207,16 @@ std::string StartSway(const std::string& workDir) {
              "exec sh -c \"xhost +si:localuser:root && " << WriteEnvironment(envFile) << "\"\n";
     }
     State().processes.push_back(Process::Start(
-        {"setpriv", "--reuid", std::to_string(SwayUser), "--regid", std::to_string(SwayUser), "--clear-groups", "sway",
-         "-c", config},
+        {"setpriv", "--reuid", std::to_string(SwayUser), "--regid", std::to_string(SwayUser), "--clear-groups", "env",
+         "-C", runtime, "sway", "-c", config},
         {{"HOME", runtime},
          {"WLR_BACKENDS", "x11"},
          {"WLR_X11_OUTPUTS", "1"},
          {"WLR_LIBINPUT_NO_DEVICES", "1"},
          {"WLR_RENDERER", "pixman"},
          {"DISPLAY", host}},
-        workDir + "/sway.log"));
-    return SessionDisplay(envFile, State().processes.back(), "sway's XWayland");
+        log));
+    return SessionDisplay(envFile, log, State().processes.back(), "sway");
 }
 
 }  // namespace

@@ -64,12 +64,12 @@ TEST_F(LinuxTest, TheStripCarriesHaloraIconForTheTaskbar) {
 // the old resources back at the end.
 class XftDpi {
 public:
-    explicit XftDpi(int dpi) : atom_(AtomNamed("RESOURCE_MANAGER")) {
+    explicit XftDpi(const std::string& dpi) : atom_(AtomNamed("RESOURCE_MANAGER")) {
         had_ = ReadProperty(Session::Get().Root(), "RESOURCE_MANAGER", XA_STRING, 1 << 20,
                             [&](int, unsigned long n, const unsigned char* data) {
                                 old_.assign(reinterpret_cast<const char*>(data), n);
                             });
-        Set("Xft.dpi:\t" + std::to_string(dpi) + "\n");
+        Set("Xft.dpi:\t" + dpi + "\n");
     }
     ~XftDpi() {
         if (had_) Set(old_);
@@ -90,17 +90,25 @@ private:
     bool had_ = false;
 };
 
+// Xft.dpi as a desktop or a user may write it, the strip's height, and the
+// resolution the program names on standard error when no screen has it.
+// The toolkit reads a number with an exponent too, and takes what it
+// cannot read, or 0 and less, as no setting.
 struct DpiCase {
-    int dpi, height;
+    const char* dpi;
+    int height;
+    const char* named;  // null: nothing said
 };
 // How a case reads in a failure, instead of its bytes.
-void PrintTo(const DpiCase& c, std::ostream* os) { *os << c.dpi << " dpi, " << c.height << " rows"; }
+void PrintTo(const DpiCase& c, std::ostream* os) { *os << "Xft.dpi " << c.dpi << ", " << c.height << " rows"; }
 
 class LinuxDpiTest : public LinuxTest, public ::testing::WithParamInterface<DpiCase> {};
 
 TEST_P(LinuxDpiTest, StripHeightFollowsTheDesktopResolution) {
     const DpiCase c = GetParam();
     const XftDpi dpi(c.dpi);
+    const std::string log = Session::Get().WorkDir() + "/halora.log";
+    const std::size_t logFrom = ReadFile(log).size();
     app_.Launch();
     std::optional<XWin> strip;
     ASSERT_TRUE(WaitFor([&] {
@@ -123,11 +131,27 @@ TEST_P(LinuxDpiTest, StripHeightFollowsTheDesktopResolution) {
         }
         return false;
     }, milliseconds(3000), milliseconds(5))) << "no band at the bottom of the strip";
+    // Written before the window was made.
+    const std::string said = ReadFile(log).substr(logFrom);
+    if (c.named)
+        EXPECT_NE(said.find(std::string("resolution of ") + c.named + " dots per inch"), std::string::npos)
+            << "standard error does not name the resolution: " << said;
+    else
+        EXPECT_EQ(said.find("dots per inch"), std::string::npos) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, LinuxDpiTest,
-                         ::testing::Values(DpiCase{96, 400}, DpiCase{103, 400}, DpiCase{104, 433}, DpiCase{144, 600}),
-                         [](const ::testing::TestParamInfo<DpiCase>& p) { return std::to_string(p.param.dpi); });
+                         ::testing::Values(DpiCase{"96", 400, nullptr}, DpiCase{"103", 400, nullptr},
+                                           DpiCase{"104", 433, nullptr}, DpiCase{"144", 600, nullptr},
+                                           DpiCase{"192", 800, nullptr}, DpiCase{"abc", 400, nullptr},
+                                           DpiCase{"0", 400, nullptr}, DpiCase{"-50", 400, nullptr},
+                                           DpiCase{"100000", 400, "100000"}, DpiCase{"1e9", 400, "1000000000"}),
+                         [](const ::testing::TestParamInfo<DpiCase>& p) {
+                             std::string name;
+                             for (const char* ch = p.param.dpi; *ch; ++ch)
+                                 name += *ch == '-' ? std::string("minus") : std::string(1, *ch);
+                             return name;
+                         });
 
 TEST_F(LinuxTest, MinimiseAndRestoreKeepThePlaceAndTheColumn) {
     const XWin strip = Start();

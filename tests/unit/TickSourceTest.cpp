@@ -1,90 +1,50 @@
-// The tick source contract, on the virtual-clock source the pacer tests run on
-// and through Cycle::Begin.
+// The tick source contract on the virtual-clock source the pacer tests run
+// on, and the exact times at which that source ticks.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "tests/unit/PacerHarness.h"
+#include "tests/unit/TickSourceContract.h"
 
 namespace halora_test {
 namespace {
 
-using Times = std::vector<std::uint64_t>;
-
-// Records the virtual time of every tick.
-class FakeTimer : public ::testing::Test {
-protected:
-    FakeTimer() {
-        timer.OnTimer = [this] {
-            ticks.push_back(timer.Now());
-            if (onTick) onTick();
-        };
+// The virtual-clock source, for the contract.
+class FakeRig {
+public:
+    explicit FakeRig(bool failFirstStart = false) {
+        if (failFirstStart) source_.FailNextStart();
     }
-    halora_test::FakeTickSource timer{50};
-    std::function<void()> onTick;
-    Times ticks;
+    pacer::TickSource& Source() { return source_; }
+    void OnTick(std::function<void()> f) { source_.OnTimer = std::move(f); }
+    double Now() { return static_cast<double>(source_.Now()); }
+    void Run(double ms) { source_.Advance(static_cast<std::uint64_t>(std::ceil(ms))); }
+
+private:
+    halora_test::FakeTickSource source_{50};
 };
 
-TEST_F(FakeTimer, FirstTickComesOneFullIntervalAfterEnabling) {
-    timer.Advance(20);  // stopped: nothing runs
-    timer.SetEnabled(true);
-    timer.Advance(49);
-    EXPECT_TRUE(ticks.empty());
-    timer.Advance(101);
-    EXPECT_EQ(ticks, (Times{70, 120, 170}));
-}
+INSTANTIATE_TYPED_TEST_SUITE_P(Fake, TickSourceContract, FakeRig);
 
-TEST_F(FakeTimer, RestartDiscardsTheRunningPartOfAnInterval) {
-    timer.SetEnabled(true);
-    timer.Advance(30);
-    timer.SetEnabled(false);
-    timer.SetEnabled(true);
-    timer.Advance(49);
-    EXPECT_TRUE(ticks.empty());
-    timer.Advance(1);
-    EXPECT_EQ(ticks, (Times{80}));
-}
-
-TEST_F(FakeTimer, SettingTheCurrentValueDoesNothing) {
-    timer.SetEnabled(false);
-    timer.SetEnabled(true);
-    timer.Advance(30);
-    timer.SetEnabled(true);  // no restart
+// Every Interval from the start, on the virtual clock, and only while
+// enabled: the pacer's tests count on these times.
+TEST(FakeTickSource, TicksEveryIntervalFromTheStartOnItsClock) {
+    halora_test::FakeTickSource timer{50};
+    std::vector<std::uint64_t> ticks;
+    timer.OnTimer = [&] { ticks.push_back(timer.Now()); };
     timer.Advance(20);
-    EXPECT_EQ(ticks, (Times{50}));
-}
-
-TEST_F(FakeTimer, DisablingStopsTheTicks) {
+    EXPECT_FALSE(timer.Fire());
     timer.SetEnabled(true);
-    timer.Advance(120);
-    EXPECT_EQ(ticks, (Times{50, 100}));
+    timer.Advance(150);
+    EXPECT_EQ(ticks, (std::vector<std::uint64_t>{70, 120, 170}));
+    EXPECT_TRUE(timer.Fire());
+    EXPECT_EQ(timer.Now(), 220u);
     timer.SetEnabled(false);
     timer.Advance(1000);
-    EXPECT_FALSE(timer.Fire());
-    EXPECT_EQ(ticks, (Times{50, 100}));
-}
-
-TEST_F(FakeTimer, StoppingInsideATickGovernsTheNextTick) {
-    onTick = [this] {
-        if (ticks.size() == 2) timer.SetEnabled(false);
-    };
-    timer.SetEnabled(true);
-    timer.Advance(1000);
-    EXPECT_EQ(ticks, (Times{50, 100}));
-    EXPECT_FALSE(timer.Enabled());
-}
-
-TEST_F(FakeTimer, CycleBeginRestartsTheInterval) {
-    pacer::Cycle cycle;
-    cycle.Begin(timer);
-    EXPECT_TRUE(timer.Enabled());
-    timer.Advance(30);
-    cycle.Begin(timer);  // the 30 ms already run are lost
-    timer.Advance(49);
-    EXPECT_TRUE(ticks.empty());
-    timer.Advance(1);
-    EXPECT_EQ(ticks, (Times{80}));
+    EXPECT_EQ(ticks.size(), 4u);
 }
 
 }  // namespace
