@@ -1,6 +1,7 @@
 #include "windows/forms/Window.h"
 
 #include "windows/forms/Classes.h"
+#include "windows/forms/Forms.h"
 
 namespace forms {
 
@@ -56,6 +57,21 @@ LRESULT CALLBACK Window::WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
         HandleCurrentException();
     }
     return result;
+}
+
+void HandleCurrentException() noexcept {
+    std::wstring message;
+    try {
+        throw;
+    } catch (const Exception& e) {
+        message = e.Message();
+    } catch (...) {
+        // not one of ours: reported with an empty text
+    }
+    try {
+        if (Application) Application->ShowException(message);
+    } catch (...) {
+    }
 }
 
 }  // namespace forms
