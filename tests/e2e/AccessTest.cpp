@@ -27,7 +27,7 @@ void Chord(const std::vector<const char*>& keysyms) {
 }
 
 // The Win32 window with the keyboard focus, as probe.exe reads it.
-std::string FocusClass() { return ProbeFields({"active"})["focusclass"]; }
+std::string FocusedClass() { return ProbeFields({"active"})["focusclass"]; }
 
 // Waits for the program's menu with its top-left corner at the strip's;
 // "" when it came, else where it is.
@@ -63,14 +63,18 @@ protected:
     // its taskbar entry, as after Alt+Tab or a click on its button.
     void ActivateFromTheTaskbarAfterAnother(const XWin& strip) {
         OtherWindow other(40, 40, 200, 200);
-        TaskbarActivate(other.Id());
-        ASSERT_TRUE(WaitFocus(other.Id(), milliseconds(5000))) << "the other program did not get the keyboard";
+        // Asked again until the window manager, which may not have taken the
+        // new window on yet, gives it the keyboard.
+        ASSERT_TRUE(WaitFor([&] {
+            TaskbarActivate(other.Id());
+            return WaitFocus(other.Id(), milliseconds(250));
+        }, milliseconds(5000))) << "the other program did not get the keyboard";
         const auto title = app_.TitleWindow();
         ASSERT_TRUE(title);
         TaskbarActivate(*title);
         if (Target().win32Side) {
             std::string focus;
-            ASSERT_TRUE(WaitFor([&] { return (focus = FocusClass()) == "TMainForm"; }, milliseconds(5000),
+            ASSERT_TRUE(WaitFor([&] { return (focus = FocusedClass()) == "TMainForm"; }, milliseconds(5000),
                                 milliseconds(50)))
                 << "the focus is in \"" << focus << "\", not on the strip";
         }
@@ -113,12 +117,12 @@ constexpr int WmActivate = 0x0006, WaActive = 1, WmContextMenu = 0x007B;
 
 TEST_F(Win32SideTest, HandsTheFocusToTheStripWhenActivated) {
     Start();
-    ASSERT_TRUE(WaitFor([] { return FocusClass() == "TMainForm"; }, milliseconds(5000), milliseconds(50)));
+    ASSERT_TRUE(WaitFor([] { return FocusedClass() == "TMainForm"; }, milliseconds(5000), milliseconds(50)));
     ASSERT_EQ(e2e::Run(Target().ProbeCommand({"send", "TApplication", std::to_string(WmActivate),
                                               std::to_string(WaActive)}), milliseconds(40000)), 0);
     std::string focus;
     // Handed on at once: the focus does not rest on the application window.
-    EXPECT_FALSE(WaitFor([&] { return (focus = FocusClass()) != "TMainForm"; }, milliseconds(1000),
+    EXPECT_FALSE(WaitFor([&] { return (focus = FocusedClass()) != "TMainForm"; }, milliseconds(1000),
                          milliseconds(50)))
         << "the focus stays in \"" << focus << "\"";
 }

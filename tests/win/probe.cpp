@@ -346,7 +346,7 @@ int EndSession(int argc, wchar_t** argv) {
     SendMessageTimeoutW(target, WM_QUERYENDSESSION, 0, lp, SMTO_ABORTIFHUNG, 5000, &query);
     const bool replied = SendMessageTimeoutW(target, WM_ENDSESSION, wp, lp, SMTO_ABORTIFHUNG, 5000, &result) != 0;
     const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-    WaitForSingleObject(process, 5000);
+    if (!replied) WaitForSingleObject(process, 5000);
     DWORD code = 0;
     GetExitCodeProcess(process, &code);
     CloseHandle(process);
