@@ -177,10 +177,11 @@ TEST_P(DpiTest, StripHeightFollowsTheFontAtTheScreenResolution) {
 
 INSTANTIATE_TEST_SUITE_P(Ppi, DpiTest,
                          // 103 is the last resolution left unscaled, though
-                         // its font is larger; 104 is scaled by it. 4000 is
-                         // no screen's: counted as 96, nothing in the
-                         // arithmetic overflows.
-                         ::testing::Values(120, 144, 103, 104, 4000),
+                         // its font is larger; 104 is scaled by it. 4000 and
+                         // 100000 are no screen's: counted as 96, nothing
+                         // in the arithmetic overflows, and nothing the
+                         // program asks the system for is sized by them.
+                         ::testing::Values(120, 144, 103, 104, 4000, 100000),
                          [](const ::testing::TestParamInfo<int>& p) { return std::to_string(p.param); });
 
 // The strip's monitor changes its resolution, or the strip is moved onto a

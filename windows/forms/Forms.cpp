@@ -260,10 +260,13 @@ TApplication::TApplication() : Window(), TComponent(nullptr), title_(DefaultTitl
     p.x = GetSystemMetrics(SM_CXSCREEN) / 2;
     p.y = GetSystemMetrics(SM_CYSCREEN) / 2;
     p.icon = LoadMainIcon(32);
+    p.smallIcon = LoadMainIcon(16);
     CreateHandle(p);
     SetWindowTextW(Handle(), title_.c_str());
-    SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LoadMainIcon(32)));
+    // The small icon first: a window given a large icon while it has no
+    // small one gets a small one derived like the class's.
     SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(LoadMainIcon(16)));
+    SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LoadMainIcon(32)));
 }
 
 TApplication::~TApplication() {

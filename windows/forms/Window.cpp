@@ -22,6 +22,7 @@ void Window::CreateHandle(const Params& p) {
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         wc.hbrBackground = p.background;
         wc.hIcon = p.icon;
+        wc.hIconSm = p.smallIcon;
         wc.lpszClassName = p.className;
         if (!RegisterClassExW(&wc)) throw Exception(L"Cannot register window class");
     }
