@@ -35,6 +35,9 @@ constexpr std::array<PeriodChoice, 12> PeriodChoices = {{
 // The period at start; its item is the checked one.
 constexpr int StartPeriod = 4;
 
+// The strip's name, which screen readers announce; no caption shows it.
+constexpr char StripName[] = "Halora";
+
 // The menu, top to bottom ("&" marks an item's accelerator).
 constexpr char PeriodMenuCaption[] = "&Установить период";
 constexpr char CloseCaption[] = "&Закрыть тренажёр";

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -280,13 +281,19 @@ void TMainForm::mousePressEvent(QMouseEvent* e) {
 }
 
 // The menu opens where the right button is released, with its corner at the
-// pointer; from the keyboard's menu key, at the strip's top-left corner.
+// pointer; from the keyboard (the Menu key, or Shift+F10 as the desktops ask
+// for the same), at the strip's top-left corner.
 void TMainForm::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::RightButton) Popup(e->globalPosition().toPoint());
 }
 
 void TMainForm::contextMenuEvent(QContextMenuEvent* e) {
     if (e->reason() == QContextMenuEvent::Keyboard) Popup(mapToGlobal(QPoint(0, 0)));
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier) Popup(mapToGlobal(QPoint(0, 0)));
+    else QWidget::keyPressEvent(e);
 }
 
 void TMainForm::Popup(const QPoint& at) { PopupMenu1->exec(at); }

@@ -1,23 +1,17 @@
 #include "windows/MainForm.h"
 
-#include <objbase.h>
-
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/Content.h"
-#include "core/Cycle.h"
 #include "core/Painter.h"
 #include "core/ScreenFit.h"
-#include "windows/forms/TestHooks.h"
+#include "windows/forms/Shell.h"
 
 TMainForm* MainForm = nullptr;
 
 namespace {
-
-// The breath in progress: Level and Phase, one pair for the window.
-pacer::Cycle Breath;
 
 std::wstring TitleFor(int period) { return forms::Widen(pacer::TitleFor(period)); }
 
@@ -44,6 +38,7 @@ forms::TFormDesign Design() {
     d.ScreenCenter = true;
     d.Color = 0xFFFFFF;
     d.ClientHeight = 400;
+    d.Caption = forms::Widen(pacer::StripName);
     return d;
 }
 
@@ -137,47 +132,12 @@ void TMainForm::miP4Click(TObject* Sender) {
 void TMainForm::N1Click(TObject* /*Sender*/) { forms::Application->Terminate(); }
 
 void TMainForm::N4Click(TObject* /*Sender*/) {
-    forms::MessageDlg(forms::Widen(pacer::AboutText), forms::mtInformation, forms::mbOK, 0);
+    forms::MessageDlg(forms::Widen(pacer::AboutText), forms::mtInformation, forms::mbOK);
 }
 
 // Shown and owned by the strip: a browser that is not running yet starts
 // with its window shown, and whatever the shell has to say stays with the
 // strip.
 void TMainForm::miSiteClick(TObject* /*Sender*/) {
-    ShellExecuteA(Handle(), "open", pacer::SiteAddress, nullptr, nullptr, SW_SHOWNORMAL);
-}
-
-namespace {
-
-// A function of a system library, loaded from the system folder only the
-// first time it is wanted; null if there is no such library or function.
-template <class Function>
-Function SystemFunction(const wchar_t* library, const char* name) {
-    const HMODULE module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    using Any = void (*)();  // the one cast a function pointer takes without a warning
-    return module ? reinterpret_cast<Function>(reinterpret_cast<Any>(GetProcAddress(module, name))) : nullptr;
-}
-
-// COM as the shell's pages ask of a caller, once for the thread: the shell
-// may hand the address to a program that it reaches through COM.
-void InitializeComOnce() {
-    using Function = HRESULT(WINAPI*)(LPVOID, DWORD);
-    [[maybe_unused]] static const HRESULT result = [] {
-        const auto initialize = SystemFunction<Function>(L"ole32.dll", "CoInitializeEx");
-        return initialize ? initialize(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE) : E_NOTIMPL;
-    }();
-}
-
-}  // namespace
-
-// The shell (and COM) are loaded the first time the site is opened: linked
-// at start they would cost every run about 1 MB of memory for a command most
-// runs never use.
-HINSTANCE TMainForm::ShellExecuteA(HWND Owner, LPCSTR Verb, LPCSTR File, LPCSTR Parameters, LPCSTR Directory,
-                                   INT ShowCommand) {
-    using Function = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
-    InitializeComOnce();
-    static const auto function = SystemFunction<Function>(L"shell32.dll", "ShellExecuteA");
-    forms::hooks::RecordShellRequest(Owner, File, ShowCommand);
-    return function ? function(Owner, Verb, File, Parameters, Directory, ShowCommand) : nullptr;
+    forms::OpenUrl(Handle(), pacer::SiteAddress, SW_SHOWNORMAL);
 }

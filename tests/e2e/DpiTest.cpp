@@ -72,6 +72,30 @@ TextHeight MeasureText(const std::string& font, int height) {
     return t;
 }
 
+// A resolution that no screen has (more than ten times the design's, or
+// none) counts as the design's.
+int UsablePpi(int ppi) { return ppi > 0 && ppi <= 10 * DesignPpi ? ppi : DesignPpi; }
+
+int FontHeightAt(int ppi) { return RoundHalfUp(double(DesignFontHeight) * UsablePpi(ppi) / DesignPpi); }
+
+// The strip's height at `ppi` by a measure of our own, the probe's text
+// height of "0" at the font's height there; -1 (with a failure) if the
+// probe cannot measure or does not see the screen's resolution as `screen`.
+int ExpectedHeight(int ppi, int screen = -1) {
+    const TextHeight t = MeasureText(FontName, FontHeightAt(ppi));
+    if (t.cy <= 0) {
+        ADD_FAILURE() << "the probe could not measure the text";
+        return -1;
+    }
+    if (t.ppi != (screen < 0 ? ppi : screen)) {
+        ADD_FAILURE() << "a program started now sees " << t.ppi << " pixels per inch";
+        return -1;
+    }
+    const int usable = UsablePpi(ppi);
+    const bool unscaled = usable >= 95 && usable <= 103;
+    return unscaled || t.cy == DesignTextHeight ? StripH : RoundHalfUp(400.0 * t.cy / DesignTextHeight);
+}
+
 // The strip as the first tick of a breath leaves it at height h: white
 // inside the frame but for the band, rows y to y + 19 in the band colours.
 std::string FirstTickFault(const Image& img, int y) {
@@ -100,14 +124,11 @@ TEST_P(DpiTest, StripHeightFollowsTheFontAtTheScreenResolution) {
     ASSERT_TRUE(resolution.Ok()) << "could not set the resolution";
 
     // What the height has to be, from a measure of our own.
-    const int fontHeight = RoundHalfUp(double(DesignFontHeight) * ppi / DesignPpi);
-    const TextHeight t = MeasureText(FontName, fontHeight);
-    ASSERT_GT(t.cy, 0) << "the probe could not measure the text";
-    ASSERT_EQ(t.ppi, ppi) << "a program started now does not see the new resolution";
-    const bool unscaled = ppi >= 95 && ppi <= 103;
-    const int h = unscaled || t.cy == DesignTextHeight ? StripH : RoundHalfUp(400.0 * t.cy / DesignTextHeight);
+    const int h = ExpectedHeight(ppi);
+    const int fontHeight = FontHeightAt(ppi);
+    ASSERT_GT(h, 0);
     std::ostringstream what;
-    what << ppi << " ppi: font height " << fontHeight << ", \"0\" " << t.cy << " high, strip " << h << " high";
+    what << ppi << " ppi: font height " << fontHeight << ", strip " << h << " high";
     SCOPED_TRACE(what.str());
     RecordProperty("height_at_" + std::to_string(ppi), h);
 
@@ -149,9 +170,59 @@ TEST_P(DpiTest, StripHeightFollowsTheFontAtTheScreenResolution) {
 
 INSTANTIATE_TEST_SUITE_P(Ppi, DpiTest,
                          // 103 is the last resolution left unscaled, though
-                         // its font is larger; 104 is scaled by it.
-                         ::testing::Values(120, 144, 103, 104),
+                         // its font is larger; 104 is scaled by it. 4000 and
+                         // 100000 are no screen's: counted as 96, nothing
+                         // in the arithmetic overflows, and nothing the
+                         // program asks the system for is sized by them.
+                         ::testing::Values(120, 144, 103, 104, 4000, 100000),
                          [](const ::testing::TestParamInfo<int>& p) { return std::to_string(p.param); });
+
+// The strip's monitor changes its resolution, or the strip is moved onto a
+// monitor of another: Windows asks the strip for its size there
+// (WM_GETDPISCALEDSIZE) and then suggests the rectangle (WM_DPICHANGED).
+// Wine sends neither, so the test build plays the system's part when it is
+// sent ResolutionChangeRequest (windows/forms/TestHooks.h) with the new
+// resolution; the suggestion keeps the strip's centre.
+class DpiChangeTest : public AppTest {
+protected:
+    void SetUp() override { E2E_WINDOWS_ONLY("Windows' messages of a change of resolution"); }
+};
+
+constexpr int ResolutionChangeRequest = 0x8000 + 0x100;  // WM_APP + 0x100
+
+TEST_F(DpiChangeTest, TheStripTakesTheHeightOfTheNewResolutionAndKeepsItsWidth) {
+    struct Row {
+        int ppi;
+        int height = 0;  // by our own measure, at the screen's 96
+    };
+    std::vector<Row> rows = {{120}, {144}, {192}, {96}};
+    for (Row& r : rows) ASSERT_GT(r.height = ExpectedHeight(r.ppi, DesignPpi), 0) << r.ppi;
+
+    LaunchOptions o;
+    o.testhooks = true;
+    XWin was = Start(o);
+    ASSERT_EQ(was.height, StripH);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.ppi) + " ppi, " + std::to_string(r.height) + " high");
+        ASSERT_EQ(e2e::Run(Target().ProbeCommand({"send", "TMainForm", std::to_string(ResolutionChangeRequest),
+                                                  std::to_string(r.ppi)}), milliseconds(40000)), 0);
+        std::optional<XWin> strip;
+        const bool sized = WaitFor([&] {
+            strip = app_.FindStripOfAnyHeight();
+            return strip && strip->height == r.height;
+        }, milliseconds(5000), milliseconds(10));
+        ASSERT_TRUE(sized) << "the strip is " << (strip ? std::to_string(strip->width) + " x " +
+                                                      std::to_string(strip->height) : std::string("gone"));
+        EXPECT_EQ(strip->width, StripW);
+        // Where the system suggested: about the old centre.
+        EXPECT_EQ(strip->x, was.x);
+        EXPECT_EQ(strip->y, (2 * was.y + was.height) / 2 - r.height / 2);
+        // Painted at the new height, its frame on the new border.
+        const Look look = LookFor([&] { return Grab(strip->x, strip->y, StripW, r.height); }, FrameFault);
+        EXPECT_EQ(look.fault, "") << look.picture.Save("dpi-change-" + std::to_string(r.ppi));
+        was = *strip;
+    }
+}
 
 }  // namespace
 }  // namespace e2e

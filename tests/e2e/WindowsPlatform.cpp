@@ -184,6 +184,13 @@ std::vector<WinInfo> ProbeList() {
     return all;
 }
 
+std::map<std::string, std::string> ProbeFields(const std::vector<std::string>& args) {
+    int code = -1;
+    const std::string out = RunCapture(Target().ProbeCommand(args, 30), milliseconds(40000), &code);
+    if (code != 0) return {};
+    return Fields(out.substr(0, out.find('\n')));
+}
+
 std::optional<WinInfo> FindWin(const std::vector<WinInfo>& all, const std::string& cls, bool visibleOnly) {
     for (const auto& w : all)
         if (w.cls == cls && (!visibleOnly || w.visible)) return w;

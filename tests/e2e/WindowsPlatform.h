@@ -4,6 +4,7 @@
 // probe.exe lists them (for the checks only Windows can make).
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,5 +43,8 @@ struct WinInfo {
 // Every top-level window of every Windows process of the session.
 std::vector<WinInfo> ProbeList();
 std::optional<WinInfo> FindWin(const std::vector<WinInfo>& all, const std::string& cls, bool visibleOnly = true);
+// The key=value pairs of the first line that probe.exe prints for `args`
+// (quoted values without their quotes); empty when the probe failed.
+std::map<std::string, std::string> ProbeFields(const std::vector<std::string>& args);
 
 }  // namespace e2e

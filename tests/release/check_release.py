@@ -668,8 +668,9 @@ def check_hardening(_):
         aware = doc.find('.//ws:dpiAware', ns)
         check(aware is not None and aware.text.strip() == 'true',
               'manifest: not aware of the screen resolution (dpiAware true)')
-        check(doc.find('.//ws16:dpiAwareness', ns) is None,
-              'manifest: a second, per-monitor resolution awareness')
+        modes = doc.find('.//ws16:dpiAwareness', ns)
+        check(modes is not None and modes.text.split(',')[0].strip() == 'PerMonitorV2',
+              'manifest: not aware of each monitor\'s resolution first (dpiAwareness PerMonitorV2)')
 
     deb = artefact('halora_*_amd64.deb')
     root = unpacked(deb, tempfile.mkdtemp(prefix='halora-hardening-'))

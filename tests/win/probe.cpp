@@ -24,14 +24,27 @@
 //     Starts the program with the show command SHOW, as a launcher or a
 //     shortcut does, waits for its end and exits with its exit code.
 //
-//   probe send CLASS MESSAGE WPARAM
-//     Sends the message MESSAGE (a number) with WPARAM and no LPARAM to the
-//     top-level window of class CLASS, as the system sends display and
-//     settings changes; exits with 1 if there is no such window.
+//   probe send CLASS MESSAGE WPARAM [LPARAM]
+//     Sends the message MESSAGE (a number) with WPARAM and LPARAM (0 if not
+//     given; numbers may be negative) to the top-level window of class
+//     CLASS, as the system sends display and settings changes; exits with 1
+//     if there is no such window.
+//
+//   probe endsession CLASS WPARAM LPARAM
+//     What the system does at the end of a session, to the top-level window
+//     of class CLASS: sends WM_QUERYENDSESSION with LPARAM, then
+//     WM_ENDSESSION with WPARAM and LPARAM, and prints
+//       ENDSESSION query=N replied=0|1 ended=0|1 code=N
+//     query being the answer to the query, replied whether the window
+//     answered WM_ENDSESSION, ended whether its process had ended by the time
+//     that send returned, code its exit code (259 while it runs on) after
+//     up to 5 s more. Exits with 1 if there is no such window.
 //
 //   probe active
-//     The window that has the keyboard's attention (the foreground window):
-//       ACTIVE hwnd=0x.. class="…"    (hwnd=0x0 class="" when there is none)
+//     The window that has the keyboard's attention (the foreground window)
+//     and, within its thread, the one that has the focus:
+//       ACTIVE hwnd=0x.. class="…" focus=0x.. focusclass="…"
+//     (0x0 and "" for none)
 //
 //   probe menudrop 0|1
 //     Sets the side popup menus open on, as the user's settings do
@@ -289,7 +302,12 @@ int TextHeight(int argc, wchar_t** argv) {
 
 int Active() {
     const HWND h = GetForegroundWindow();
-    Out("ACTIVE hwnd=" + Hex(reinterpret_cast<ULONG_PTR>(h)) + " class=" + Quote(h ? ClassOf(h) : std::string()) + "\n");
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    const HWND focus = h && GetGUIThreadInfo(GetWindowThreadProcessId(h, nullptr), &thread) ? thread.hwndFocus : nullptr;
+    Out("ACTIVE hwnd=" + Hex(reinterpret_cast<ULONG_PTR>(h)) + " class=" + Quote(h ? ClassOf(h) : std::string()) +
+        " focus=" + Hex(reinterpret_cast<ULONG_PTR>(focus)) +
+        " focusclass=" + Quote(focus ? ClassOf(focus) : std::string()) + "\n");
     return 0;
 }
 
@@ -308,8 +326,32 @@ int Send(int argc, wchar_t** argv) {
     HWND target = FindWindowW(argv[2], nullptr);
     if (!target) return 1;
     DWORD_PTR result = 0;
-    SendMessageTimeoutW(target, static_cast<UINT>(_wtoi(argv[3])), static_cast<WPARAM>(_wtoi(argv[4])), 0,
+    const LPARAM lp = argc > 5 ? static_cast<LPARAM>(_wtoi(argv[5])) : 0;
+    SendMessageTimeoutW(target, static_cast<UINT>(_wtoi(argv[3])), static_cast<WPARAM>(_wtoi(argv[4])), lp,
                         SMTO_ABORTIFHUNG, 5000, &result);
+    return 0;
+}
+
+int EndSession(int argc, wchar_t** argv) {
+    if (argc < 5) return 2;
+    HWND target = FindWindowW(argv[2], nullptr);
+    if (!target) return 1;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(target, &pid);
+    const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) return 1;
+    const WPARAM wp = static_cast<WPARAM>(_wtoi(argv[3]));
+    const LPARAM lp = static_cast<LPARAM>(wcstoul(argv[4], nullptr, 0));
+    DWORD_PTR query = 0, result = 0;
+    SendMessageTimeoutW(target, WM_QUERYENDSESSION, 0, lp, SMTO_ABORTIFHUNG, 5000, &query);
+    const bool replied = SendMessageTimeoutW(target, WM_ENDSESSION, wp, lp, SMTO_ABORTIFHUNG, 5000, &result) != 0;
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    if (!replied) WaitForSingleObject(process, 5000);
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    Out("ENDSESSION query=" + std::to_string(query) + " replied=" + std::to_string(replied ? 1 : 0) +
+        " ended=" + std::to_string(ended ? 1 : 0) + " code=" + std::to_string(code) + "\n");
     return 0;
 }
 
@@ -321,10 +363,12 @@ int wmain(int argc, wchar_t** argv) {
     if (argc >= 2 && std::wstring(argv[1]) == L"run") return RunProgram(argc, argv);
     if (argc >= 2 && std::wstring(argv[1]) == L"textheight") return TextHeight(argc, argv);
     if (argc >= 2 && std::wstring(argv[1]) == L"send") return Send(argc, argv);
+    if (argc >= 2 && std::wstring(argv[1]) == L"endsession") return EndSession(argc, argv);
     if (argc >= 2 && std::wstring(argv[1]) == L"active") return Active();
     if (argc >= 2 && std::wstring(argv[1]) == L"menudrop") return MenuDrop(argc, argv);
     Out("usage: probe list | probe menu X Y CHECKED caption... / subcaption... | probe run SHOW program"
-        " | probe textheight FONTNAME HEIGHT | probe send CLASS MESSAGE WPARAM | probe active"
+        " | probe textheight FONTNAME HEIGHT | probe send CLASS MESSAGE WPARAM [LPARAM]"
+        " | probe endsession CLASS WPARAM LPARAM | probe active"
         " | probe menudrop 0|1\n");
     return 2;
 }

@@ -4,6 +4,7 @@
 
 #include "core/Content.h"
 #include "core/Scaling.h"
+#include "windows/forms/SystemLibrary.h"
 #include "windows/forms/TestHooks.h"
 
 namespace forms {
@@ -74,10 +75,9 @@ void SpendFirstShowWindow() {
 
 // ---------------------------------------------------------------- scaling
 
-int ScaledClientHeight(const TFormDesign& design) {
+int ScaledClientHeight(const TFormDesign& design, int ppi) {
     const unique_window_dc screen = BorrowDC(nullptr);
     if (!screen) return design.ClientHeight;
-    const double ppi = pacer::UsablePixelsPerInch(GetDeviceCaps(screen.get(), LOGPIXELSY));
     const unique_hfont font(CreateFontW(-pacer::FontHeightAt(design.DesignFontHeight, ppi), 0, 0, 0, FW_NORMAL, 0, 0,
                                         0, DEFAULT_CHARSET, 0, 0, 0, 0, design.FontName));
     if (!font) return design.ClientHeight;
@@ -87,6 +87,14 @@ int ScaledClientHeight(const TFormDesign& design) {
         GetTextExtentPoint32W(screen.get(), L"0", 1, &zero);
     }
     return pacer::ScaledClientHeight(design.ClientHeight, ppi, zero.cy, design.DesignTextHeight);
+}
+
+int PixelsPerInchOf(HWND window) {
+    using Function = UINT(WINAPI*)(HWND);
+    static const auto dpiForWindow = SystemFunction<Function>(L"user32.dll", "GetDpiForWindow");
+    if (const UINT ppi = dpiForWindow ? dpiForWindow(window) : 0) return static_cast<int>(ppi);
+    const unique_window_dc screen = BorrowDC(nullptr);
+    return screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : pacer::DesignPixelsPerInch;
 }
 
 // ---------------------------------------------------------------- form
@@ -100,8 +108,12 @@ TForm::TForm(TComponent* owner, const TFormDesign& design)
     // A DC of its own, which the canvas keeps for the window's life.
     p.classStyle = CS_OWNDC;
     CreateHandle(p);
+    // No caption is drawn; the text names the window for screen readers.
+    SetWindowTextW(Handle(), design.Caption.c_str());
     canvas_.emplace(Handle());
-    SetClientHeight(ScaledClientHeight(design));
+    // At the resolution of the monitor the window is on (the primary one,
+    // where it is first shown).
+    SetClientHeight(ScaledClientHeight(design, PixelsPerInchOf(Handle())));
     desktop_ = DesktopRect();
     SetTimer(Handle(), ScreensTimerId, ScreensTimerMs, nullptr);
 }
@@ -146,8 +158,7 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_PAINT: Paint(); return 0;
     case WM_ERASEBKGND: EraseBackground(reinterpret_cast<HDC>(wp)); return 1;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: MouseDown(TMouseButton::mbLeft, wp, lp); return 0;
+    case WM_LBUTTONDOWN: MouseDown(TMouseButton::mbLeft, wp, lp); return 0;
     case WM_LBUTTONUP: ReleaseCapture(); return 0;
     case WM_RBUTTONDOWN: MouseDown(TMouseButton::mbRight, wp, lp); return 0;
     case WM_MBUTTONDOWN: MouseDown(TMouseButton::mbMiddle, wp, lp); return 0;
@@ -156,8 +167,30 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DISPLAYCHANGE: ScreensChanged(); return 0;
     case WM_SETTINGCHANGE: SettingChanged(wp); return 0;
     case WM_TIMER: TimerFired(wp); return 0;
-    default: return Window::HandleMessage(msg, wp, lp);
+    case WM_GETDPISCALEDSIZE: SizeForResolution(LOWORD(wp), *reinterpret_cast<SIZE*>(lp)); return TRUE;
+    case WM_DPICHANGED: ResolutionChanged(*reinterpret_cast<const RECT*>(lp)); return 0;
+    case WM_ENDSESSION: Application->EndSession(wp != FALSE); return 0;
+    default: break;
     }
+    if (hooks::IsResolutionChangeRequest(msg)) {
+        hooks::PlayResolutionChange(Handle(), static_cast<int>(wp));
+        return 0;
+    }
+    return Window::HandleMessage(msg, wp, lp);
+}
+
+// The height by the same rule as at the start, at the new resolution; the
+// width stays what it is.
+void TForm::SizeForResolution(int ppi, SIZE& size) const {
+    RECT rc{0, 0, ClientWidth(), ScaledClientHeight(design_, ppi)};
+    AdjustWindowRectEx(&rc, static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE)));
+    size = {rc.right - rc.left, rc.bottom - rc.top};
+}
+
+void TForm::ResolutionChanged(const RECT& suggested) {
+    SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::ScreensChanged() {
@@ -227,10 +260,13 @@ TApplication::TApplication() : Window(), TComponent(nullptr), title_(DefaultTitl
     p.x = GetSystemMetrics(SM_CXSCREEN) / 2;
     p.y = GetSystemMetrics(SM_CYSCREEN) / 2;
     p.icon = LoadMainIcon(32);
+    p.smallIcon = LoadMainIcon(16);
     CreateHandle(p);
     SetWindowTextW(Handle(), title_.c_str());
-    SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LoadMainIcon(32)));
+    // The small icon first: a window given a large icon while it has no
+    // small one gets a small one derived like the class's.
     SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(LoadMainIcon(16)));
+    SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LoadMainIcon(32)));
 }
 
 TApplication::~TApplication() {
@@ -301,12 +337,40 @@ LRESULT TApplication::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         break;
     case WM_CLOSE: Terminate(); return 0;
     case WM_QUERYENDSESSION: return TRUE;
-    case WM_ENDSESSION:
-        if (wp) Terminate();
-        return 0;
+    case WM_ENDSESSION: EndSession(wp != FALSE); return 0;
+    // Activated (by the task switcher, the taskbar button or a restore),
+    // the window takes the focus (DefWindowProc's WM_ACTIVATE) and hands it
+    // on here.
+    case WM_SETFOCUS: HandFocusToMainForm(); return 0;
+    case WM_CONTEXTMENU: ContextMenuRequest(lp); return 0;
     default: break;
     }
     return Window::HandleMessage(msg, wp, lp);
+}
+
+HWND TApplication::ActiveFormWindow() const {
+    if (!mainForm_) return nullptr;
+    const HWND form = mainForm_->Handle();
+    return IsWindowVisible(form) && IsWindowEnabled(form) ? form : nullptr;
+}
+
+void TApplication::HandFocusToMainForm() {
+    if (const HWND form = ActiveFormWindow()) SetFocus(form);
+}
+
+// A request from the keyboard (no point given) opens the form's menu where
+// the form itself opens it; the mouse never reaches this hidden window.
+void TApplication::ContextMenuRequest(LPARAM screenPoint) {
+    const HWND form = ActiveFormWindow();
+    if (form && LOWORD(screenPoint) == 0xFFFF && HIWORD(screenPoint) == 0xFFFF)
+        SendMessageW(form, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form), screenPoint);
+}
+
+// Nothing is saved: at the end of the session the process ends here, with
+// code 0, before the system may end it with a code of its own once every
+// program has returned from the message.
+void TApplication::EndSession(bool ending) {
+    if (ending) ExitProcess(0);
 }
 
 void TApplication::ShowException(const std::wstring& message) {
@@ -335,37 +399,11 @@ int TApplication::ShowMessageBox(const std::wstring& text, const std::wstring& c
     return result;
 }
 
-// ---------------------------------------------------------------- errors and dialogs
+// ---------------------------------------------------------------- dialogs
 
-void HandleCurrentException() noexcept {
-    std::wstring message;
-    try {
-        throw;
-    } catch (const Exception& e) {
-        message = e.Message();
-    } catch (...) {
-        // not one of ours: reported with an empty text
-    }
-    try {
-        if (Application) Application->ShowException(message);
-    } catch (...) {
-    }
-}
-
-int MessageDlg(const std::wstring& text, TMsgDlgType type, TMsgDlgButtons buttons, int /*helpContext*/) {
-    struct Kind {
-        const wchar_t* caption;
-        UINT icon;
-    };
-    static constexpr Kind kinds[] = {
-        {L"Warning", MB_ICONWARNING},
-        {L"Error", MB_ICONERROR},
-        {L"Information", MB_ICONINFORMATION},
-        {L"Confirm", MB_ICONQUESTION},
-    };
-    const Kind& kind = kinds[type];
-    const UINT set = (buttons & mbCancel) ? MB_OKCANCEL : MB_OK;
-    return Application->ShowMessageBox(text, kind.caption, set | kind.icon);
+// The one kind of box the program shows: information, with one OK button.
+int MessageDlg(const std::wstring& text, TMsgDlgType /*type*/, TMsgDlgButtons /*buttons*/) {
+    return Application->ShowMessageBox(text, Widen(pacer::AboutBoxCaption), MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace forms

@@ -23,7 +23,7 @@ namespace forms {
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 
 enum TShiftFlag : unsigned {
-    ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64
+    ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32
 };
 using TShiftState = unsigned;
 
@@ -41,6 +41,7 @@ struct TFormDesign {
     int DesignTextHeight = 13;    // height of "0" in the font at that resolution
     int DesignFontHeight = 11;    // character height of the font in pixels
     const wchar_t* FontName = L"MS Sans Serif";
+    std::wstring Caption;  // never drawn; what screen readers call the window
 };
 
 class TForm : public TComponent, public Window {
@@ -77,6 +78,11 @@ private:
     void EraseBackground(HDC dc);
     void MouseDown(TMouseButton button, WPARAM keys, LPARAM point);
     void ContextPopup(LPARAM screenPoint);
+    // The window's resolution is about to change to `ppi`, or has changed:
+    // the size it wants there (WM_GETDPISCALEDSIZE), and the rectangle the
+    // system suggests for it (WM_DPICHANGED).
+    void SizeForResolution(int ppi, SIZE& size) const;
+    void ResolutionChanged(const RECT& suggested);
     void ScreensChanged();
     void SettingChanged(WPARAM setting);
     void TimerFired(WPARAM id);
@@ -91,13 +97,18 @@ private:
     RECT desktop_{};  // the desktop window at the last look
 };
 
-// The client height of a design made at 96 pixels per inch, at the screen's
-// resolution: unchanged from 95 to 103; otherwise scaled by the height of "0"
-// in the design's font at that resolution.
-int ScaledClientHeight(const TFormDesign& design);
+// The client height of a design made at 96 pixels per inch, at `ppi` pixels
+// per inch: unchanged from 95 to 103; otherwise scaled by the height of "0"
+// in the design's font at that resolution (the core's rule).
+int ScaledClientHeight(const TFormDesign& design, int ppi);
 
-enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
-enum TMsgDlgBtn : unsigned { mbOK = 1, mbCancel = 2 };
+// The resolution of the monitor that `window` is on, as the system scales it
+// for a program aware of each monitor's own (Windows 10 version 1607 and
+// later); on older systems, the one resolution of all the screens.
+int PixelsPerInchOf(HWND window);
+
+enum TMsgDlgType { mtInformation };
+enum TMsgDlgBtn : unsigned { mbOK = 1 };
 using TMsgDlgButtons = unsigned;
 
 // Its components (the main form first) go before its own window does.
@@ -139,6 +150,9 @@ public:
     // that the box disables it and enables it again before it is destroyed:
     // the form is then the active window again.
     int ShowMessageBox(const std::wstring& text, const std::wstring& caption, UINT flags);
+    // The session ends (`ending`: the process ends here, with code 0) or
+    // goes on after all; whichever of the program's windows is told first.
+    void EndSession(bool ending);
 
 private:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -146,6 +160,12 @@ private:
     void ShowMainForm(int showCommand);
     void Minimize();
     void Restore();
+    // The main form, when it is shown and takes input, or null.
+    HWND ActiveFormWindow() const;
+    // The focus reaching the application's own window goes on to the main
+    // form, as does a context-menu request from the keyboard.
+    void HandFocusToMainForm();
+    void ContextMenuRequest(LPARAM screenPoint);
 
     std::wstring title_;
     TForm* mainForm_ = nullptr;
@@ -155,6 +175,6 @@ private:
 
 extern TApplication* Application;
 
-int MessageDlg(const std::wstring& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext);
+int MessageDlg(const std::wstring& text, TMsgDlgType type, TMsgDlgButtons buttons);
 
 }  // namespace forms

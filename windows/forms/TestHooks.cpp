@@ -66,6 +66,24 @@ long live = 0;
 void CountHandle(int delta) { live += delta; }
 long LiveHandles() { return live; }
 
+void PlayResolutionChange(HWND window, int ppi) {
+    static int current = [] {  // the resolution the played system last gave the window
+        const HDC screen = GetDC(nullptr);
+        const int start = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+        if (screen) ReleaseDC(nullptr, screen);
+        return start;
+    }();
+    RECT was{};
+    GetWindowRect(window, &was);
+    SIZE size{was.right - was.left, was.bottom - was.top};
+    if (!SendMessageW(window, WM_GETDPISCALEDSIZE, static_cast<WPARAM>(ppi), reinterpret_cast<LPARAM>(&size)))
+        size = {MulDiv(was.right - was.left, ppi, current), MulDiv(was.bottom - was.top, ppi, current)};
+    current = ppi;
+    const LONG x = (was.left + was.right) / 2 - size.cx / 2, y = (was.top + was.bottom) / 2 - size.cy / 2;
+    RECT suggested{x, y, x + size.cx, y + size.cy};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(ppi, ppi), reinterpret_cast<LPARAM>(&suggested));
+}
+
 }  // namespace forms::hooks
 
 #endif

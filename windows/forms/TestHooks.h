@@ -12,7 +12,12 @@
 //                          owner=0x.. show=N file=...
 //
 // The test build also counts the handles the layer holds, so that a long run
-// can show that none leaks.
+// can show that none leaks; and a form that is sent ResolutionChangeRequest
+// with a resolution R as wParam goes through what Windows does when the
+// resolution of the window's monitor becomes R (Wine never does it): it is
+// asked for its size at R (WM_GETDPISCALEDSIZE; a window that does not answer
+// is scaled in proportion from the resolution it had) and then told of the
+// change (WM_DPICHANGED) with that size about its old centre.
 
 #include <windows.h>
 
@@ -32,12 +37,17 @@ void RecordShellRequest(HWND owner, const char* file, int showCommand);
 // Every handle the layer holds, counted as it is taken and given back.
 void CountHandle(int delta);
 long LiveHandles();
+constexpr UINT ResolutionChangeRequest = WM_APP + 0x100;
+constexpr bool IsResolutionChangeRequest(UINT msg) { return msg == ResolutionChangeRequest; }
+void PlayResolutionChange(HWND window, int ppi);
 #else
 constexpr bool FailTimerStart() { return false; }
 constexpr bool FailDrawing() { return false; }
 struct PaintRequest {};
 inline void RecordShellRequest(HWND, const char*, int) {}
 inline void CountHandle(int) {}
+constexpr bool IsResolutionChangeRequest(UINT) { return false; }
+inline void PlayResolutionChange(HWND, int) {}
 #endif
 
 }  // namespace forms::hooks

@@ -38,8 +38,10 @@ void TTimer::UpdateTimer() {
     if (running_) KillTimer(Handle(), TimerId);  // also drops a tick already queued
     running_ = false;
     if (!enabled_ || interval_ == 0 || !onTimer_) return;
-    if (hooks::FailTimerStart() || !SetTimer(Handle(), TimerId, interval_, nullptr))
+    if (hooks::FailTimerStart() || !SetTimer(Handle(), TimerId, interval_, nullptr)) {
+        enabled_ = false;  // a timer that failed to start is not running, and says so
         throw EOutOfResources(Widen(pacer::NoTimerText));
+    }
     running_ = true;
 }
 

@@ -22,7 +22,7 @@ public:
     void SetInterval(std::uint32_t ms);
     bool Enabled() const override { return enabled_; }
     // Setting the value it already has does nothing. Throws EOutOfResources
-    // when no timer is left; Enabled then reads true but nothing ticks.
+    // when no timer is left; Enabled then reads false.
     void SetEnabled(bool on) override;
     void SetOnTimer(TNotifyEvent handler);
 

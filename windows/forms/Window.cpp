@@ -1,6 +1,7 @@
 #include "windows/forms/Window.h"
 
 #include "windows/forms/Classes.h"
+#include "windows/forms/Forms.h"
 
 namespace forms {
 
@@ -21,6 +22,7 @@ void Window::CreateHandle(const Params& p) {
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         wc.hbrBackground = p.background;
         wc.hIcon = p.icon;
+        wc.hIconSm = p.smallIcon;
         wc.lpszClassName = p.className;
         if (!RegisterClassExW(&wc)) throw Exception(L"Cannot register window class");
     }
@@ -56,6 +58,21 @@ LRESULT CALLBACK Window::WndProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
         HandleCurrentException();
     }
     return result;
+}
+
+void HandleCurrentException() noexcept {
+    std::wstring message;
+    try {
+        throw;
+    } catch (const Exception& e) {
+        message = e.Message();
+    } catch (...) {
+        // not one of ours: reported with an empty text
+    }
+    try {
+        if (Application) Application->ShowException(message);
+    } catch (...) {
+    }
 }
 
 }  // namespace forms

@@ -28,7 +28,11 @@ protected:
         int x = 0, y = 0, width = 0, height = 0;
         HWND parent = nullptr;
         HBRUSH background = nullptr;
+        // The class's icons. A class with a large icon and no small one
+        // gets one the system derives at its small icon size, which comes
+        // from the screen's resolution unchecked.
         HICON icon = nullptr;
+        HICON smallIcon = nullptr;
         UINT classStyle = 0;
     };
     void CreateHandle(const Params& p);
