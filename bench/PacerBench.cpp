@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -74,41 +75,48 @@ BENCHMARK(BM_Tick)
 
 // The parts of a tick apart: the step of the cycle alone (painting nothing),
 // the rising band alone, the falling white rectangle alone, the frame alone.
+// One part of a tick, run on its own.
+struct Part {
+    const char* name;
+    void (*run)(const pacer::Cycle& start, pacer::TickSource& timer, pacer::MemoryCanvas& canvas);
+};
+
+constexpr Part Parts[] = {
+    {"step",
+     [](const pacer::Cycle& start, pacer::TickSource& timer, pacer::MemoryCanvas&) {
+         pacer::Cycle cycle = start;
+         cycle.Tick(timer, 10, [](double l) { benchmark::DoNotOptimize(l); });
+         benchmark::DoNotOptimize(cycle);
+     }},
+    {"band",
+     [](const pacer::Cycle&, pacer::TickSource&, pacer::MemoryCanvas& canvas) {
+         for (int x = 1; x <= 12; ++x) {
+             canvas.SetPenColor(pacer::BandColors[static_cast<std::size_t>(x - 1)]);
+             canvas.MoveTo(x, 200);
+             canvas.LineTo(x, 200 + pacer::BandRows);
+         }
+     }},
+    {"erase",
+     [](const pacer::Cycle&, pacer::TickSource&, pacer::MemoryCanvas& canvas) {
+         canvas.SetBrushColor(pacer::EraseColor);
+         canvas.FillRect({1, 200 - pacer::BandRows, pacer::BandRight, 200});
+     }},
+    {"frame", [](const pacer::Cycle&, pacer::TickSource&, pacer::MemoryCanvas& canvas) { pacer::PaintFrame(canvas); }},
+};
+
 void BM_Part(benchmark::State& state) {
-    const auto part = state.range(0);
+    const Part& part = Parts[state.range(0)];
     halora_test::FakeTickSource timer;
     timer.SetEnabled(true);
     pacer::MemoryCanvas canvas(Width, Height);
     const pacer::Cycle start = StateBefore(pacer::Phase::Rising, 10, 50);
     for (auto _ : state) {
-        switch (part) {
-        case 0: {
-            pacer::Cycle cycle = start;
-            cycle.Tick(timer, 10, [](double l) { benchmark::DoNotOptimize(l); });
-            benchmark::DoNotOptimize(cycle);
-            break;
-        }
-        case 1:
-            for (int x = 1; x <= 12; ++x) {
-                canvas.SetPenColor(pacer::BandColors[static_cast<std::size_t>(x - 1)]);
-                canvas.MoveTo(x, 200);
-                canvas.LineTo(x, 200 + pacer::BandRows);
-            }
-            break;
-        case 2:
-            canvas.SetBrushColor(pacer::EraseColor);
-            canvas.FillRect({1, 200 - pacer::BandRows, pacer::BandRight, 200});
-            break;
-        default:
-            pacer::PaintFrame(canvas);
-            break;
-        }
+        part.run(start, timer, canvas);
         benchmark::ClobberMemory();
     }
-    static const char* const names[] = {"step", "band", "erase", "frame"};
-    state.SetLabel(names[part]);
+    state.SetLabel(part.name);
 }
-BENCHMARK(BM_Part)->ArgName("part")->DenseRange(0, 3);
+BENCHMARK(BM_Part)->ArgName("part")->DenseRange(0, static_cast<int>(std::size(Parts)) - 1);
 
 // Breaths one after another on the same cycle and canvas, as in a day's run.
 // Ticks per breath at period 10 with a 50 ms interval: 159.
