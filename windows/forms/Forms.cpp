@@ -40,6 +40,9 @@ int ShowCommandOfLauncher() {
 // The form's own timer that looks at the desktop, and how often it does.
 constexpr UINT_PTR ScreensTimerId = 1;
 constexpr UINT ScreensTimerMs = 1000;
+// How many looks, the one that saw a change among them, bring the screens up
+// to date after the desktop changed its size.
+constexpr int ScreensSettleLooks = 4;
 
 RECT DesktopRect() {
     RECT rc{};
@@ -206,10 +209,18 @@ void TForm::TimerFired(WPARAM id) {
 }
 
 // One call, one request to the system: the desktop window spans the screens.
+// The list of monitors can follow the desktop's new size a moment later (Wine
+// updates them one after the other), so after a change the screens are looked
+// at again at the next few looks too; a strip already on a screen stays put.
 void TForm::CheckScreens() {
     const RECT now = DesktopRect();
-    if (EqualRect(&now, &desktop_)) return;
-    desktop_ = now;
+    if (!EqualRect(&now, &desktop_)) {
+        desktop_ = now;
+        looksAfterChange_ = ScreensSettleLooks;
+    } else if (looksAfterChange_ == 0) {
+        return;
+    }
+    --looksAfterChange_;
     ScreensChanged();
 }
 

@@ -87,14 +87,16 @@ private:
     void SettingChanged(WPARAM setting);
     void TimerFired(WPARAM id);
     // Runs OnScreensChange if the desktop window's rectangle is not what it
-    // was at the last look. For systems that change the screens without a
-    // message (Wine on an X server that changes its size).
+    // was at the last look, and at the few looks after that. For systems that
+    // change the screens without a message (Wine on an X server that changes
+    // its size).
     void CheckScreens();
 
     TFormDesign design_;
     std::optional<TCanvas> canvas_;  // made once the window exists
     bool shown_ = false;
     RECT desktop_{};  // the desktop window at the last look
+    int looksAfterChange_ = 0;  // looks left that follow the screens after a change
 };
 
 // The client height of a design made at 96 pixels per inch, at `ppi` pixels
