@@ -29,18 +29,31 @@ void Chord(const std::vector<const char*>& keysyms) {
 // The Win32 window with the keyboard focus, as probe.exe reads it.
 std::string FocusedClass() { return ProbeFields({"active"})["focusclass"]; }
 
+// The strip's top-left corner where the program itself has it. Under Wine
+// that can differ from where the X server shows the strip: on a busy
+// machine Wine has been seen to keep the strip at (0, 0) after the window
+// manager had placed it in the middle, and the keyboard's menu then opens
+// at Wine's corner, which is the program's own.
+Point CornerOf(const XWin& strip) {
+    if (!Target().win32Side) return {strip.x, strip.y};
+    const auto form = FindWin(ProbeList(), "TMainForm");
+    if (!form) throw std::runtime_error("the probe does not see the strip");
+    return {static_cast<int>(form->rect.left), static_cast<int>(form->rect.top)};
+}
+
 // Waits for the program's menu with its top-left corner at the strip's;
 // "" when it came, else where it is.
 std::string MenuAtCornerOf(const App& app, const XWin& strip) {
+    const Point corner = CornerOf(strip);
     std::vector<XWin> menus;
     if (WaitFor([&] {
             menus = app.Menus();
-            return !menus.empty() && menus.front().x == strip.x && menus.front().y == strip.y;
+            return !menus.empty() && menus.front().x == corner.x && menus.front().y == corner.y;
         }, milliseconds(5000), milliseconds(10)))
         return "";
     if (menus.empty()) return "no menu came up";
     return "the menu is at (" + std::to_string(menus.front().x) + ", " + std::to_string(menus.front().y) +
-           "), not at the strip's corner (" + std::to_string(strip.x) + ", " + std::to_string(strip.y) + ")";
+           "), not at the strip's corner (" + std::to_string(corner.x) + ", " + std::to_string(corner.y) + ")";
 }
 
 enum class Before { JustStarted, TaskbarAfterOther };
