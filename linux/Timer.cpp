@@ -14,6 +14,13 @@ namespace {
 // which takes the same ticks at every period.
 constexpr int StopTick = 20;
 
+// Whether this build has the test hooks; the program's ticks skip them.
+#ifdef HALORA_TEST_HOOKS
+constexpr bool TestHooks = true;
+#else
+constexpr bool TestHooks = false;
+#endif
+
 pacer::Micros Now() {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
@@ -25,10 +32,10 @@ TTimer::TTimer() {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { Fire(); });
-#ifdef HALORA_TEST_HOOKS
-    if (const char* n = std::getenv("HALORA_FAIL_TIMER")) startsToFailure_ = std::atoi(n);
-    if (const char* n = std::getenv("HALORA_FAST_TIMER")) ticksBetweenStops_ = std::atol(n);
-#endif
+    if constexpr (TestHooks) {
+        if (const char* n = std::getenv("HALORA_FAIL_TIMER")) startsToFailure_ = std::atoi(n);
+        if (const char* n = std::getenv("HALORA_FAST_TIMER")) ticksBetweenStops_ = std::atol(n);
+    }
 }
 
 bool TTimer::FailThisStart() { return startsToFailure_ > 0 && --startsToFailure_ == 0; }
@@ -56,8 +63,10 @@ void TTimer::SetEnabled(bool on) {
     enabled_ = false;
     timer_.stop();
     if (!on) return;
-    if (FailThisStart()) throw std::runtime_error(pacer::NoTimerText);
-    HookStart();
+    if constexpr (TestHooks) {
+        if (FailThisStart()) throw std::runtime_error(pacer::NoTimerText);
+        HookStart();
+    }
     spacing_.Start(Now(), interval_);
     Arm();
     enabled_ = timer_.isActive();
@@ -72,7 +81,7 @@ void TTimer::Arm() {
 
 void TTimer::Fire() {
     if (!enabled_) return;
-    HookTick();
+    if constexpr (TestHooks) HookTick();
     spacing_.Ticked(Now());
     Arm();
     if (OnTimer) OnTimer();

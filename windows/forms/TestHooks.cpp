@@ -1,5 +1,7 @@
 #include "windows/forms/TestHooks.h"
 
+#include "windows/forms/Forms.h"
+
 #ifdef HALORA_TEST_HOOKS
 
 #include <windows.h>
@@ -67,12 +69,7 @@ void CountHandle(int delta) { live += delta; }
 long LiveHandles() { return live; }
 
 void PlayResolutionChange(HWND window, int ppi) {
-    static int current = [] {  // the resolution the played system last gave the window
-        const HDC screen = GetDC(nullptr);
-        const int start = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-        if (screen) ReleaseDC(nullptr, screen);
-        return start;
-    }();
+    static int current = forms::PixelsPerInchOf(window);  // what the played system last gave the window
     RECT was{};
     GetWindowRect(window, &was);
     SIZE size{was.right - was.left, was.bottom - was.top};
