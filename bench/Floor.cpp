@@ -1,7 +1,7 @@
 // The floor: the strip's visible job done by hand on bare xcb, to measure the
 // Linux build against. A 14 x 400 window at the middle of the screen, placed
 // by the window manager without decorations and above the others, the same
-// pictures from the same pacer, a tick at the same spacing (Windows' spacing
+// pictures from the same core, a tick at the same spacing (Windows' spacing
 // of a 50 ms timer, 62.5 ms; --plain: every 50 ms), and only the rows a tick
 // changed put with one xcb_put_image. Exposures put the whole picture.
 #include <poll.h>
@@ -22,15 +22,15 @@
 
 namespace {
 
-pacer::Micros Now() {
+core::Micros Now() {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The timer the pacer sees: restarting it starts the grid afresh.
-struct GridTicks final : pacer::TickSource {
-    pacer::TickSpacing grid;
-    pacer::Micros clockTick = pacer::TimerClockTick;
+// The timer the core sees: restarting it starts the grid afresh.
+struct GridTicks final : core::TickSource {
+    core::TickSpacing grid;
+    core::Micros clockTick = core::TimerClockTick;
     bool on = false;
     std::uint32_t Interval() const override { return 50; }
     bool Enabled() const override { return on; }
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     xcb_create_gc(c, gc, w, 0, nullptr);
     xcb_map_window(c, w);
 
-    pacer::MemoryCanvas picture(W, H);
+    core::MemoryCanvas picture(W, H);
     halora::ShownRows shown(W);
     std::vector<std::uint32_t> out(picture.Pixels().size());
     // Rows [first, end) to the window, as 0x00RRGGBB (the root visual of a
@@ -89,11 +89,11 @@ int main(int argc, char** argv) {
                       reinterpret_cast<const std::uint8_t*>(out.data()));
         xcb_flush(c);
     };
-    pacer::PaintFrame(picture);
+    core::PaintFrame(picture);
     shown.Take(picture.Pixels());
     GridTicks ticks;
     if (plain) ticks.clockTick = 1000;
-    pacer::Cycle breath;
+    core::Cycle breath;
     breath.Begin(ticks);
     xcb_flush(c);
 
@@ -104,11 +104,11 @@ int main(int argc, char** argv) {
             std::free(e);
         }
         if (xcb_connection_has_error(c)) return 0;
-        const pacer::Micros wait = ticks.grid.Due() - Now();
+        const core::Micros wait = ticks.grid.Due() - Now();
         if (wait > 0 && poll(&fd, 1, static_cast<int>((wait + 999) / 1000)) != 0) continue;
         if (ticks.grid.Due() > Now()) continue;
         ticks.grid.Ticked(Now());
-        pacer::TickAndPaint(breath, ticks, pacer::StartPeriod, picture, [&] {
+        core::TickAndPaint(breath, ticks, core::StartPeriod, picture, [&] {
             const halora::RowSpan rows = shown.Take(picture.Pixels());
             if (!rows.Empty()) put(rows);
         });

@@ -18,7 +18,7 @@
 //       Exits 2 on the timeout, after printing what it has.
 //
 //   stripwatch model <period> <x>
-//       The same top, worked out with the pacer on a 14 x 400 canvas in
+//       The same top, worked out with the core on a 14 x 400 canvas in
 //       memory, after every tick of one whole breath at the period (taken in
 //       the third breath, when the picture no longer depends on the start):
 //       "T <tick> <top>", ticks from 1.
@@ -145,7 +145,7 @@ int Column(int argc, char** argv) {
     const std::int64_t deadline = NowNs() + std::atoll(argv[6]) * 1000000;
     const std::int64_t interval = (argc == 8 ? std::atoll(argv[7]) : 500) * 1000;
     if (x < 1 || x > 12 || breaths < 1) return 64;
-    const Color band = pacer::BandColors[static_cast<std::size_t>(x - 1)];
+    const Color band = core::BandColors[static_cast<std::size_t>(x - 1)];
 
     Screen screen;
     std::vector<Color> px;
@@ -186,13 +186,13 @@ int Model(int argc, char** argv) {
     if (argc != 4) return 64;
     const int period = std::atoi(argv[2]), x = std::atoi(argv[3]);
     if (x < 1 || x > 12) return 64;
-    const Color band = pacer::BandColors[static_cast<std::size_t>(x - 1)];
+    const Color band = core::BandColors[static_cast<std::size_t>(x - 1)];
     halora_test::FakeStrip strip(period, StripW, StripH);
-    pacer::PaintFrame(strip.canvas);
+    core::PaintFrame(strip.canvas);
     strip.Start();
     int breath = 1, tick = 0;
     while (breath <= 3 && strip.Tick()) {
-        const bool ended = strip.cycle.Phase() == pacer::Phase::Rising && strip.cycle.Level() == 0;
+        const bool ended = strip.cycle.Phase() == core::Phase::Rising && strip.cycle.Level() == 0;
         if (breath == 3)
             std::printf("T %d %d\n", ++tick, TopOf(band, [&](int y) { return strip.canvas.Pixel(x, y); }));
         if (ended) ++breath;

@@ -1,6 +1,6 @@
 """Breath timing from the screen alone: column 3 of the strip read from the
 X server (bench/StripWatch.cpp) at periods 4, 10 and 20, every change of the
-column matched against what the pacer paints tick by tick; and its tables."""
+column matched against what the core paints tick by tick; and its tables."""
 
 import subprocess
 
@@ -9,7 +9,7 @@ from measuring import (BAND_COLOUR_X6, NATIVE_TICK_MS, PERIODS, RISING_TICKS, ST
 
 
 def model_tops(stripwatch, period):
-    """The top of the green column after each tick of one breath, from the pacer."""
+    """The top of the green column after each tick of one breath, from the core."""
     out = subprocess.run([stripwatch, "model", str(period), str(TIMING_COLUMN)], check=True, capture_output=True,
                          text=True).stdout
     return [int(l.split()[2]) for l in out.splitlines() if l.startswith("T ")]
@@ -70,7 +70,7 @@ def watch_breaths(session, stripwatch, breaths, period):
 
 
 def analyse(period, events, runs, tick_ms):
-    """Splits the events into breaths and matches each against the pacer's
+    """Splits the events into breaths and matches each against the core's
     picture of a breath, so that every change seen is known by its tick."""
     ticks = TICKS_PER_BREATH[period]
     starts = [i for i, (t, top) in enumerate(events) if i > 0 and events[i - 1][1] == 400 and 385 <= top <= 398]
@@ -151,7 +151,7 @@ def timing_report(say, goals, t, title):
     say("")
     say(table(["period", "ticks", "breaths", "median breath ms", f"ticks x {t[0]['tick_ms']:g} ms", "diff",
                f"breath / {t[0]['tick_ms']:g} ms",
-               "mean tick ms", "rising tick ms med / p5 / p95", "pictures as the pacer's", "ticks counted"], rows))
+               "mean tick ms", "rising tick ms med / p5 / p95", "pictures as the core's", "ticks counted"], rows))
     rows = []
     for r in t:
         s, sg, ri = r["samples"], r["single"], r["rising"]

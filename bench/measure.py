@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Measures Halora and prints the figures as tables: one tick of the heart
+"""Measures Halora and prints the figures as tables: one tick of the core
 (tick_bench.py), the footprint of the whole program under Wine beside a bare
 Win32 program and the native Linux build (footprint.py), and breath timing
 read from the screen for both builds (breath_timing.py), and the Linux build
@@ -82,7 +82,7 @@ def main():
                 "wine": env.get("HALORA_MEASURE_WINE", "1") != "0"}
     skip = set(filter(None, env.get("HALORA_MEASURE_SKIP", "").split(",")))
     args.bench_dir, args.win_dir = os.path.abspath(args.bench_dir), os.path.abspath(args.win_dir)
-    bench_bin = os.path.join(args.bench_dir, "bench", "pacer_bench")
+    bench_bin = os.path.join(args.bench_dir, "bench", "core_bench")
     stripwatch = os.path.join(args.bench_dir, "bench", "stripwatch")
     halora = os.path.join(args.win_dir, "Halora.exe")
     bare = os.path.join(args.win_dir, "bench", "Bare.exe")

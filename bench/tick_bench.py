@@ -1,4 +1,4 @@
-"""One tick of the heart: Google Benchmark of bench/PacerBench.cpp, medians,
+"""One tick of the core: Google Benchmark of bench/CoreBench.cpp, medians,
 and its tables."""
 
 import json
@@ -9,8 +9,8 @@ from measuring import log, table
 
 
 def run_bench(bench_bin, out_dir, reps):
-    out = os.path.join(out_dir, "pacer_bench.json")
-    log(f"Benchmark of the heart, {reps} repetitions ...")
+    out = os.path.join(out_dir, "core_bench.json")
+    log(f"Benchmark of the core, {reps} repetitions ...")
     # Repetitions of all the cases interleaved at random, so that a burst of
     # load from elsewhere on the machine does not fall on one case alone.
     subprocess.run([bench_bin, f"--benchmark_repetitions={reps}", "--benchmark_report_aggregates_only=true",
@@ -40,7 +40,7 @@ def unit_ns(b):
 
 def bench_report(say, goals, b, settings):
     say("")
-    say(f"## 1. One tick of the heart, median of {settings['repetitions']} repetitions, CPU time")
+    say(f"## 1. One tick of the core, median of {settings['repetitions']} repetitions, CPU time")
     say("")
     say(table(["CPUs", "MHz", "load"], [[b["context"].get("num_cpus"), b["context"].get("mhz_per_cpu"),
                                           ", ".join(f"{x:.2f}" for x in b["context"].get("load_avg") or [])]]))

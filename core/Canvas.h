@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace pacer {
+namespace core {
 
 // 0x00BBGGRR: red in the low byte, blue in the high one.
 using Color = std::uint32_t;
@@ -31,4 +31,4 @@ public:
     virtual int ClientHeight() const = 0;
 };
 
-}  // namespace pacer
+}  // namespace core

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace pacer {
+namespace core {
 
 namespace {
 
@@ -31,12 +31,12 @@ std::string SiteHost() {
 
 std::string SiteCaption() { return "Открыть &" + SiteHost(); }
 
-std::string TitleFor(int period) {
+std::string TitleFor(unsigned seconds) {
     // By hand: the C library's formatting would add a printf engine to the
     // Windows program.
     char digits[std::numeric_limits<unsigned>::digits10 + 1];
     char* p = digits + sizeof digits;
-    auto v = static_cast<unsigned>(period);
+    unsigned v = seconds;
     do {
         *--p = static_cast<char>('0' + v % 10);
         v /= 10;
@@ -73,4 +73,4 @@ std::vector<std::string> WithAutoHotkeys(const std::vector<std::string>& caption
     return shown;
 }
 
-}  // namespace pacer
+}  // namespace core

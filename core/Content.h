@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace pacer {
+namespace core {
 
 // One item of the period submenu: the period in seconds (the item's tag) and
 // its caption, one-digit periods with two leading spaces.
@@ -60,10 +60,9 @@ std::string SiteHost();
 // "Открыть &kolmeta.ru".
 std::string SiteCaption();
 
-// The application title for a period: its decimal digits and " сек.".
-// Periods are positive; any other int is read as the unsigned number of
-// the same bits.
-std::string TitleFor(int period);
+// The application title for a period in seconds: its decimal digits and
+// " сек.".
+std::string TitleFor(unsigned seconds);
 
 // What the error box says for an exception's message: the message, with a
 // full stop added when it ends in a character that comes after "." in the
@@ -78,4 +77,4 @@ std::string ErrorText(std::string message);
 // character (a separator's "-", say) stays as it is.
 std::vector<std::string> WithAutoHotkeys(const std::vector<std::string>& captions);
 
-}  // namespace pacer
+}  // namespace core

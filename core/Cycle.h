@@ -8,14 +8,14 @@
 
 #include "core/TickSource.h"
 
-namespace pacer {
+namespace core {
 
 enum class Phase : std::uint8_t { Rising, Falling };
 
 class Cycle {
 public:
     double Level() const { return level_; }
-    pacer::Phase Phase() const { return phase_; }
+    core::Phase Phase() const { return phase_; }
 
     // Starts a breath: the timer is stopped, the level emptied and the timer
     // started again, so the first step comes one full interval from now.
@@ -38,7 +38,7 @@ private:
     void Turn(TickSource& timer);
 
     double level_ = 0;
-    pacer::Phase phase_ = pacer::Phase::Rising;
+    core::Phase phase_ = core::Phase::Rising;
 };
 
-}  // namespace pacer
+}  // namespace core

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace pacer {
+namespace core {
 
 MemoryCanvas::MemoryCanvas(int width, int height, Color background)
     : width_(width), height_(height),
@@ -48,4 +48,4 @@ void MemoryCanvas::Fill(long long x0, long long y0, long long x1, long long y1, 
     for (long long y = y0; y < y1; ++y, row += width_) std::fill_n(row, w, c);
 }
 
-}  // namespace pacer
+}  // namespace core

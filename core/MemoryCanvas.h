@@ -7,7 +7,7 @@
 
 #include "core/Canvas.h"
 
-namespace pacer {
+namespace core {
 
 class MemoryCanvas final : public Canvas {
 public:
@@ -36,4 +36,4 @@ private:
     int penX_ = 0, penY_ = 0;
 };
 
-}  // namespace pacer
+}  // namespace core

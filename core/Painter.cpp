@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-namespace pacer {
+namespace core {
 
 std::int32_t RowOf(double level, int height) {
     const long double h = height;
@@ -43,4 +43,4 @@ void PaintFrame(Canvas& canvas) {
     canvas.LineTo(0, 0);
 }
 
-}  // namespace pacer
+}  // namespace core

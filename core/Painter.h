@@ -10,7 +10,7 @@
 #include "core/Canvas.h"
 #include "core/Cycle.h"
 
-namespace pacer {
+namespace core {
 
 constexpr int BandRows = 20;
 constexpr Color EraseColor = 0xFFFFFF;
@@ -52,4 +52,4 @@ void TickAndPaint(Cycle& cycle, TickSource& timer, std::int32_t period, Canvas& 
     });
 }
 
-}  // namespace pacer
+}  // namespace core

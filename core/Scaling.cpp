@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace pacer {
+namespace core {
 
 namespace {
 
@@ -29,4 +29,4 @@ int ScaledClientHeight(int designHeight, double ppi, double textHeight, double d
     return static_cast<int>(scaled);
 }
 
-}  // namespace pacer
+}  // namespace core

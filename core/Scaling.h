@@ -3,7 +3,7 @@
 // resolution: the client height follows the height of a line of text in the
 // window's font, so that the strip keeps its size beside the text around it.
 
-namespace pacer {
+namespace core {
 
 constexpr int DesignPixelsPerInch = 96;
 // The most pixels per inch a screen is taken to have: ten times the design's.
@@ -31,4 +31,4 @@ int FontHeightAt(int designHeight, double ppi);
 //    (more than 32767 rows).
 int ScaledClientHeight(int designHeight, double ppi, double textHeight, double designTextHeight);
 
-}  // namespace pacer
+}  // namespace core

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace pacer {
+namespace core {
 
 namespace {
 
@@ -57,4 +57,4 @@ Rect FitOnScreens(const Rect& window, const std::vector<Screen>& screens) {
     return {window.Left + dx, window.Top + dy, window.Right + dx, window.Bottom + dy};
 }
 
-}  // namespace pacer
+}  // namespace core

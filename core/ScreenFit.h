@@ -6,7 +6,7 @@
 
 #include "core/Canvas.h"
 
-namespace pacer {
+namespace core {
 
 struct Screen {
     Rect Bounds;    // the whole screen, in desktop coordinates
@@ -21,4 +21,4 @@ struct Screen {
 // With no screens at all the window stays.
 Rect FitOnScreens(const Rect& window, const std::vector<Screen>& screens);
 
-}  // namespace pacer
+}  // namespace core

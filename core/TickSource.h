@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-namespace pacer {
+namespace core {
 
 class TickSource {
 public:
@@ -23,4 +23,4 @@ public:
     virtual void SetEnabled(bool on) = 0;
 };
 
-}  // namespace pacer
+}  // namespace core

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace pacer {
+namespace core {
 
 Micros SpacingFor(std::uint32_t intervalMs, Micros clockTick) {
     const Micros wanted = static_cast<Micros>(intervalMs) * 1000;
@@ -24,4 +24,4 @@ void TickSpacing::Ticked(Micros now) {
     due_ = start_ + (passed + 1) * spacing_;
 }
 
-}  // namespace pacer
+}  // namespace core

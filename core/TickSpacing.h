@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-namespace pacer {
+namespace core {
 
 using Micros = std::int64_t;
 
@@ -41,4 +41,4 @@ private:
     Micros start_ = 0, spacing_ = TimerClockTick, due_ = TimerClockTick;
 };
 
-}  // namespace pacer
+}  // namespace core

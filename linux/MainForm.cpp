@@ -23,17 +23,16 @@
 #include "core/Painter.h"
 #include "core/Scaling.h"
 #include "core/ScreenFit.h"
+#include "core/Strip.h"
 #include "linux/Pixels.h"
 
 TMainForm* MainForm = nullptr;
 
 namespace {
 
-constexpr int StripWidth = 14, DesignHeight = 400;
-
 QString Utf8(const std::string& text) { return QString::fromStdString(text); }
 
-QString TitleFor(int period) { return Utf8(pacer::TitleFor(period)); }
+QString TitleFor(unsigned period) { return Utf8(core::TitleFor(period)); }
 
 // The title as the taskbar shows it; the program's name until it is set.
 QString ApplicationTitle() {
@@ -49,18 +48,18 @@ void MessageBox(QMessageBox::Icon icon, const QString& caption, const QString& t
     box.exec();
 }
 
-// The client height for a screen of `dpi` logical dots per inch: 400 from 95
-// to 103, else scaled with the resolution, as a text line of the strip's
-// design (13 rows at 96) scales. A resolution no screen has counts as 96, and
-// is named on standard error.
+// The client height for a screen of `dpi` logical dots per inch: the
+// design's from 95 to 103, else scaled with the resolution, as a text line of
+// the strip's design scales. A resolution no screen has counts as 96, and is
+// named on standard error.
 int ClientHeightFor(double dpi) {
-    constexpr double DesignTextHeight = 13;
-    if (!pacer::ScreenCanHave(dpi))
+    constexpr double DesignTextHeight = core::StripDesignTextHeight;
+    if (!core::ScreenCanHave(dpi))
         std::fprintf(stderr,
                      "halora: the desktop gives a resolution of %.10g dots per inch, which no screen has; the strip is "
                      "sized for %d\n",
-                     dpi, pacer::DesignPixelsPerInch);
-    return pacer::ScaledClientHeight(DesignHeight, dpi, DesignTextHeight * dpi / pacer::DesignPixelsPerInch,
+                     dpi, core::DesignPixelsPerInch);
+    return core::ScaledClientHeight(core::StripDesignHeight, dpi, DesignTextHeight * dpi / core::DesignPixelsPerInch,
                                      DesignTextHeight);
 }
 
@@ -81,18 +80,18 @@ void Guarded(F&& handler) {
 
 void ShowException(const std::exception* e) {
     QWidget* owner = MainForm && MainForm->isVisible() ? MainForm : nullptr;
-    MessageBox(QMessageBox::Critical, ApplicationTitle(), Utf8(pacer::ErrorText(e ? e->what() : "")), owner);
+    MessageBox(QMessageBox::Critical, ApplicationTitle(), Utf8(core::ErrorText(e ? e->what() : "")), owner);
 }
 
 TMainForm::TMainForm()
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      picture_(StripWidth, ClientHeightFor(QGuiApplication::primaryScreen()->logicalDotsPerInchY())),
-      shown_(StripWidth) {
+      picture_(core::StripWidth, ClientHeightFor(QGuiApplication::primaryScreen()->logicalDotsPerInchY())),
+      shown_(core::StripWidth) {
     MainForm = this;
     ReadDesign();
-    Period = pacer::StartPeriod;
+    Period = core::StartPeriod;
     setWindowTitle(TitleFor(Period));
-    setFixedSize(StripWidth, picture_.ClientHeight());
+    setFixedSize(core::StripWidth, picture_.ClientHeight());
 }
 
 TMainForm::~TMainForm() {
@@ -108,42 +107,55 @@ void TMainForm::ReadDesign() {
 
     timer1_ = std::make_unique<halora::TTimer>();
     Timer1 = timer1_.get();
-    Timer1->SetInterval(50);
+    Timer1->SetInterval(core::TickInterval);
     Timer1->OnTimer = [this] { Guarded([this] { Timer1Timer(); }); };
     Timer1->SetEnabled(true);
 
     PopupMenu1 = new QMenu(this);
-    auto item = [this](QMenu* parent, const QString& caption, void (TMainForm::*onClick)()) {
-        QAction* a = parent->addAction(caption);
-        connect(a, &QAction::triggered, this, [this, onClick] { Guarded([this, onClick] { (this->*onClick)(); }); });
-        return a;
-    };
     periods_ = new QActionGroup(this);
     periods_->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
-    auto period = [this](const pacer::PeriodChoice& choice) {
+    auto period = [this](const core::PeriodChoice& choice) {
         QAction* a = miTrack->addAction(Utf8(choice.Caption));
         a->setData(choice.Seconds);
         a->setCheckable(true);
-        a->setChecked(choice.Seconds == pacer::StartPeriod);
+        a->setChecked(choice.Seconds == core::StartPeriod);
         periods_->addAction(a);
         connect(a, &QAction::triggered, this, [this, a] { Guarded([this, a] { miP4Click(a); }); });
         return a;
     };
-    miTrack = PopupMenu1->addMenu(Utf8(pacer::PeriodMenuCaption));
+    // The menu's items in the order the core lists them, each with its field
+    // and its handler; the periods' submenu is miTrack.
+    struct Field {
+        QAction** item;
+        void (TMainForm::*onClick)();
+    };
+    QAction* periodsItem = nullptr;
+    const Field fields[] = {{&periodsItem, nullptr}, {&N2, nullptr}, {&N1, &TMainForm::N1Click},
+                            {&N3, nullptr},          {&N4, &TMainForm::N4Click}, {&miSite, &TMainForm::miSiteClick}};
+    static_assert(std::size(fields) == core::StripMenu.size());
+    for (std::size_t i = 0; i < core::StripMenu.size(); ++i) {
+        const core::MenuEntry& entry = core::StripMenu[i];
+        QAction*& a = *fields[i].item;
+        if (entry.Command == core::MenuCommand::Separator) {
+            a = PopupMenu1->addSeparator();
+        } else if (entry.Command == core::MenuCommand::Periods) {
+            miTrack = PopupMenu1->addMenu(Utf8(entry.Text()));
+            a = miTrack->menuAction();
+        } else {
+            a = PopupMenu1->addAction(Utf8(entry.Text()));
+            const auto onClick = fields[i].onClick;
+            connect(a, &QAction::triggered, this, [this, onClick] { Guarded([this, onClick] { (this->*onClick)(); }); });
+        }
+    }
     QAction** const periodItems[] = {&miP4, &miP5, &miP6, &N71,  &N81,  &N91,
                                      &N101, &N121, &N141, &N161, &N181, &N201};
-    static_assert(std::size(periodItems) == pacer::PeriodChoices.size());
-    for (std::size_t i = 0; i < pacer::PeriodChoices.size(); ++i) *periodItems[i] = period(pacer::PeriodChoices[i]);
-    N2 = PopupMenu1->addSeparator();
-    N1 = item(PopupMenu1, Utf8(pacer::CloseCaption), &TMainForm::N1Click);
-    N3 = PopupMenu1->addSeparator();
-    N4 = item(PopupMenu1, Utf8(pacer::AboutCaption), &TMainForm::N4Click);
-    miSite = item(PopupMenu1, Utf8(pacer::SiteCaption()), &TMainForm::miSiteClick);
+    static_assert(std::size(periodItems) == core::PeriodChoices.size());
+    for (std::size_t i = 0; i < core::PeriodChoices.size(); ++i) *periodItems[i] = period(core::PeriodChoices[i]);
 
     // The period items get their accelerators now; the other items have their own.
     std::vector<std::string> captions;
     for (const QAction* a : miTrack->actions()) captions.push_back(a->text().toStdString());
-    const std::vector<std::string> shown = pacer::WithAutoHotkeys(captions);
+    const std::vector<std::string> shown = core::WithAutoHotkeys(captions);
     for (std::size_t i = 0; i < shown.size(); ++i) miTrack->actions()[static_cast<qsizetype>(i)]->setText(Utf8(shown[i]));
 }
 
@@ -176,23 +188,23 @@ void TMainForm::FollowScreens() {
 
 namespace {
 
-pacer::Rect ToRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+core::Rect ToRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 
 }  // namespace
 
 void TMainForm::KeepOnScreens() {
-    std::vector<pacer::Screen> screens;
+    std::vector<core::Screen> screens;
     for (const QScreen* s : QGuiApplication::screens())
         screens.push_back(
             {ToRect(s->geometry()), ToRect(s->availableGeometry()), s == QGuiApplication::primaryScreen()});
     const QRect frame = frameGeometry();
-    const pacer::Rect fit = pacer::FitOnScreens(ToRect(frame), screens);
+    const core::Rect fit = core::FitOnScreens(ToRect(frame), screens);
     if (fit.Left != frame.left() || fit.Top != frame.top())
         move(pos() + QPoint(fit.Left - frame.left(), fit.Top - frame.top()));
 }
 
 void TMainForm::Timer1Timer() {
-    pacer::TickAndPaint(Breath, *Timer1, Period, picture_, [this] { ShowChanges(); });
+    core::TickAndPaint(Breath, *Timer1, Period, picture_, [this] { ShowChanges(); });
 }
 
 void TMainForm::Begin() { Breath.Begin(*Timer1); }
@@ -203,7 +215,7 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::PaintFrame() {
-    pacer::PaintFrame(picture_);
+    core::PaintFrame(picture_);
     ShowChanges();
 }
 
@@ -265,10 +277,10 @@ void TMainForm::miP4Click(QAction* Sender) {
 void TMainForm::N1Click() { QApplication::quit(); }
 
 void TMainForm::N4Click() {
-    MessageBox(QMessageBox::Information, Utf8(pacer::AboutBoxCaption), Utf8(pacer::AboutText), this);
+    MessageBox(QMessageBox::Information, Utf8(core::AboutBoxCaption), Utf8(core::AboutText), this);
 }
 
-void TMainForm::miSiteClick() { QDesktopServices::openUrl(QUrl(Utf8(pacer::SiteAddress))); }
+void TMainForm::miSiteClick() { QDesktopServices::openUrl(QUrl(Utf8(core::SiteAddress))); }
 
 void TMainForm::paintEvent(QPaintEvent* e) {
     const QRect area = e->rect();

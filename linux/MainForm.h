@@ -1,6 +1,6 @@
 #pragma once
 // The strip on Linux: Halora's one window, its menu and its handlers, on Qt
-// Widgets around the same pacer as the Windows program.
+// Widgets around the same core as the Windows program.
 
 #include <QWidget>
 
@@ -49,7 +49,7 @@ public:
     QAction* N3;
     QAction* N4;
     int Period;
-    pacer::Cycle Breath;  // the breath in progress: its level and phase
+    core::Cycle Breath;  // the breath in progress: its level and phase
 
     void Timer1Timer();
     void Begin();
@@ -81,7 +81,7 @@ private:
 
     QActionGroup* periods_ = nullptr;
     std::unique_ptr<halora::TTimer> timer1_;
-    pacer::MemoryCanvas picture_;
+    core::MemoryCanvas picture_;
     std::vector<std::uint32_t> xrgb_;  // the picture as the toolkit paints it
     halora::ShownRows shown_;
     // Where a tick's rows go once the toolkit has painted the strip; null

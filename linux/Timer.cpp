@@ -21,7 +21,7 @@ constexpr bool TestHooks = true;
 constexpr bool TestHooks = false;
 #endif
 
-pacer::Micros Now() {
+core::Micros Now() {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
@@ -64,18 +64,18 @@ void TTimer::SetEnabled(bool on) {
     timer_.stop();
     if (!on) return;
     if constexpr (TestHooks) {
-        if (FailThisStart()) throw std::runtime_error(pacer::NoTimerText);
+        if (FailThisStart()) throw std::runtime_error(core::NoTimerText);
         HookStart();
     }
     spacing_.Start(Now(), interval_);
     Arm();
     enabled_ = timer_.isActive();
-    if (!enabled_) throw std::runtime_error(pacer::NoTimerText);
+    if (!enabled_) throw std::runtime_error(core::NoTimerText);
 }
 
 // Wakes on the whole millisecond at or after the due time.
 void TTimer::Arm() {
-    const pacer::Micros wait = fast_ ? 0 : spacing_.Due() - Now();
+    const core::Micros wait = fast_ ? 0 : spacing_.Due() - Now();
     timer_.start(std::chrono::milliseconds(wait > 0 ? (wait + 999) / 1000 : 0));
 }
 

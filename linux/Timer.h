@@ -1,5 +1,5 @@
 #pragma once
-// The strip's timer on Linux, the pacer's tick source. Its ticks come as
+// The strip's timer on Linux, the core's tick source. Its ticks come as
 // Windows' default clock delivers those of its interval
 // (core/TickSpacing.h): a 50 ms timer ticks every 62.5 ms, on a grid from its
 // start, with one late tick after a stall. One single-shot timer is armed for
@@ -15,7 +15,7 @@
 
 namespace halora {
 
-class TTimer final : public pacer::TickSource {
+class TTimer final : public core::TickSource {
 public:
     // The test build reads its hooks as a timer is made:
     //  - HALORA_FAIL_TIMER=N: the timer's N-th start fails.
@@ -45,7 +45,7 @@ private:
     void HookTick();
 
     QTimer timer_;
-    pacer::TickSpacing spacing_;
+    core::TickSpacing spacing_;
     std::uint32_t interval_ = 1000;
     bool enabled_ = false;
     // The test build's hooks; in the program they stay as they are here.

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds Halora.exe (and its test tools) with mingw-w64; with --all also the
-# Linux side: Halora on Qt (build/native/linux/halora), the pacer's unit tests
+# Linux side: Halora on Qt (build/native/linux/halora), the core's unit tests
 # and the end-to-end harness. --linux builds the Linux program alone.
 set -eu
 cd "$(dirname "$0")/.."

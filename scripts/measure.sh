@@ -1,5 +1,5 @@
 #!/bin/sh
-# Measures Halora and prints the figures: the cost of one tick of the heart
+# Measures Halora and prints the figures: the cost of one tick of the core
 # (Google Benchmark), the footprint of Halora.exe under Wine beside a bare
 # Win32 program and beside the native Linux build (CPU, peak and total
 # memory, time to the first paint, size), and the length of breaths and
@@ -39,7 +39,7 @@ scripts/setup.sh libbenchmark-dev
 # build/bench/linux/halora).
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DHALORA_BENCH=ON -DHALORA_LINUX=ON -DBUILD_TESTING=OFF \
   -DHALORA_WERROR=ON >/dev/null
-cmake --build build/bench -j"$(nproc)" --target pacer_bench stripwatch floor halora
+cmake --build build/bench -j"$(nproc)" --target core_bench stripwatch floor halora
 
 set -- --bench-dir build/bench --win-dir build/mingw
 [ -z "$native" ] || set -- "$@" --native "$native"

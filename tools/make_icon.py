@@ -4,7 +4,7 @@ the installer's wizard picture.
 
 The picture is a small copy of the strip itself: a rounded white column in a
 thin yellow frame, half filled from the bottom with the same greens that the
-pacer paints, lighter on the left and darker on the right. Rounded edges are
+core paints, lighter on the left and darker on the right. Rounded edges are
 anti-aliased through the alpha channel; the corners are transparent.
 
 The file holds one image, 32 bits per pixel with alpha: a 40-byte
@@ -37,7 +37,7 @@ SUB = 8  # samples per pixel along each axis, for the anti-aliased edges
 
 FRAME = (213, 211, 48)      # the strip's frame colour 0x30D3D5, as R, G, B
 PAPER = (255, 255, 255)     # the empty part of the column
-# The pacer's band colours, lightest first; the icon's eight inner columns
+# The core's band colours, lightest first; the icon's eight inner columns
 # take every other shade from the light side to the dark side.
 GREENS = [
     (60, 184, 120), (55, 179, 116), (50, 172, 109), (42, 164, 100),

@@ -7,27 +7,28 @@
 #include "core/Content.h"
 #include "core/Painter.h"
 #include "core/ScreenFit.h"
+#include "core/Strip.h"
 #include "windows/forms/Shell.h"
 
 TMainForm* MainForm = nullptr;
 
 namespace {
 
-std::wstring TitleFor(int period) { return forms::Widen(pacer::TitleFor(period)); }
+std::wstring TitleFor(unsigned period) { return forms::Widen(core::TitleFor(period)); }
 
-pacer::Rect ToRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+core::Rect ToRect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 BOOL CALLBACK AddScreen(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
     MONITORINFO info{};
     info.cbSize = sizeof info;
     if (GetMonitorInfoW(monitor, &info))
-        reinterpret_cast<std::vector<pacer::Screen>*>(list)->push_back(
+        reinterpret_cast<std::vector<core::Screen>*>(list)->push_back(
             {ToRect(info.rcMonitor), ToRect(info.rcWork), (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
     return TRUE;
 }
 
-std::vector<pacer::Screen> Screens() {
-    std::vector<pacer::Screen> screens;
+std::vector<core::Screen> Screens() {
+    std::vector<core::Screen> screens;
     EnumDisplayMonitors(nullptr, nullptr, &AddScreen, reinterpret_cast<LPARAM>(&screens));
     return screens;
 }
@@ -37,8 +38,9 @@ forms::TFormDesign Design() {
     d.ClassName = L"TMainForm";
     d.ScreenCenter = true;
     d.Color = 0xFFFFFF;
-    d.ClientHeight = 400;
-    d.Caption = forms::Widen(pacer::StripName);
+    d.ClientHeight = core::StripDesignHeight;
+    d.DesignTextHeight = core::StripDesignTextHeight;
+    d.Caption = forms::Widen(core::StripName);
     return d;
 }
 
@@ -46,9 +48,9 @@ forms::TFormDesign Design() {
 
 TMainForm::TMainForm(forms::TComponent* Owner) : forms::TForm(Owner, Design()) {
     ReadDesign();
-    Period = pacer::StartPeriod;
+    Period = core::StartPeriod;
     forms::Application->SetTitle(TitleFor(Period));
-    SetClientWidth(14);
+    SetClientWidth(core::StripWidth);
 }
 
 // Components, their settings and the bindings of the handlers.
@@ -62,7 +64,7 @@ void TMainForm::ReadDesign() {
     };
 
     Timer1 = new forms::TTimer(this);
-    Timer1->SetInterval(50);
+    Timer1->SetInterval(core::TickInterval);
     Timer1->SetOnTimer(forms::Bind(this, &TMainForm::Timer1Timer));
 
     PopupMenu1 = new forms::TPopupMenu(this);
@@ -74,34 +76,42 @@ void TMainForm::ReadDesign() {
         parent->Add(i);
         return i;
     };
-    auto period = [&](const pacer::PeriodChoice& choice) {
+    auto period = [&](const core::PeriodChoice& choice) {
         TMenuItem* i = item(miTrack, forms::Widen(choice.Caption), forms::Bind(this, &TMainForm::miP4Click));
         i->Tag = choice.Seconds;
         i->RadioItem = true;
         i->GroupIndex = 1;
-        if (choice.Seconds == pacer::StartPeriod) i->SetChecked(true);
+        if (choice.Seconds == core::StartPeriod) i->SetChecked(true);
         return i;
     };
-    TMenuItem* root = PopupMenu1->Items();
-    miTrack = item(root, forms::Widen(pacer::PeriodMenuCaption));
+    // The menu's items in the order the core lists them, each with its field
+    // and its handler.
+    struct Field {
+        TMenuItem** item;
+        void (TMainForm::*onClick)(TObject*);
+    };
+    const Field fields[] = {{&miTrack, nullptr}, {&N2, nullptr}, {&N1, &TMainForm::N1Click},
+                            {&N3, nullptr},      {&N4, &TMainForm::N4Click}, {&miSite, &TMainForm::miSiteClick}};
+    static_assert(std::size(fields) == core::StripMenu.size());
+    for (std::size_t i = 0; i < core::StripMenu.size(); ++i) {
+        const core::MenuEntry& entry = core::StripMenu[i];
+        const bool separator = entry.Command == core::MenuCommand::Separator;
+        *fields[i].item = item(PopupMenu1->Items(), separator ? L"-" : forms::Widen(entry.Text()),
+                               fields[i].onClick ? forms::Bind(this, fields[i].onClick) : forms::TNotifyEvent{});
+    }
     TMenuItem** const periodItems[] = {&miP4, &miP5, &miP6, &N71,  &N81,  &N91,
                                        &N101, &N121, &N141, &N161, &N181, &N201};
-    static_assert(std::size(periodItems) == pacer::PeriodChoices.size());
-    for (std::size_t i = 0; i < pacer::PeriodChoices.size(); ++i) *periodItems[i] = period(pacer::PeriodChoices[i]);
-    N2 = item(root, L"-");
-    N1 = item(root, forms::Widen(pacer::CloseCaption), forms::Bind(this, &TMainForm::N1Click));
-    N3 = item(root, L"-");
-    N4 = item(root, forms::Widen(pacer::AboutCaption), forms::Bind(this, &TMainForm::N4Click));
-    miSite = item(root, forms::Widen(pacer::SiteCaption()), forms::Bind(this, &TMainForm::miSiteClick));
+    static_assert(std::size(periodItems) == core::PeriodChoices.size());
+    for (std::size_t i = 0; i < core::PeriodChoices.size(); ++i) *periodItems[i] = period(core::PeriodChoices[i]);
 }
 
-void TMainForm::Timer1Timer(TObject* /*Sender*/) { pacer::TickAndPaint(Breath, *Timer1, Period, *Canvas()); }
+void TMainForm::Timer1Timer(TObject* /*Sender*/) { core::TickAndPaint(Breath, *Timer1, Period, *Canvas()); }
 
 void TMainForm::Begin() { Breath.Begin(*Timer1); }
 
 void TMainForm::FormShow(TObject* /*Sender*/) { Begin(); }
 
-void TMainForm::PaintFrame() { pacer::PaintFrame(*Canvas()); }
+void TMainForm::PaintFrame() { core::PaintFrame(*Canvas()); }
 
 void TMainForm::FormPaint(TObject* /*Sender*/) { PaintFrame(); }
 
@@ -110,7 +120,7 @@ void TMainForm::FormScreensChange(TObject* /*Sender*/) {
     if (IsIconic(Handle())) return;  // parked far off the screens until restored
     RECT rc{};
     GetWindowRect(Handle(), &rc);
-    const pacer::Rect fit = pacer::FitOnScreens(ToRect(rc), Screens());
+    const core::Rect fit = core::FitOnScreens(ToRect(rc), Screens());
     if (fit.Left != rc.left || fit.Top != rc.top)
         SetWindowPos(Handle(), nullptr, fit.Left, fit.Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -132,12 +142,12 @@ void TMainForm::miP4Click(TObject* Sender) {
 void TMainForm::N1Click(TObject* /*Sender*/) { forms::Application->Terminate(); }
 
 void TMainForm::N4Click(TObject* /*Sender*/) {
-    forms::MessageDlg(forms::Widen(pacer::AboutText), forms::mtInformation, forms::mbOK);
+    forms::MessageDlg(forms::Widen(core::AboutText), forms::mtInformation, forms::mbOK);
 }
 
 // Shown and owned by the strip: a browser that is not running yet starts
 // with its window shown, and whatever the shell has to say stays with the
 // strip.
 void TMainForm::miSiteClick(TObject* /*Sender*/) {
-    forms::OpenUrl(Handle(), pacer::SiteAddress, SW_SHOWNORMAL);
+    forms::OpenUrl(Handle(), core::SiteAddress, SW_SHOWNORMAL);
 }

@@ -49,7 +49,7 @@ public:
 private:
     void ReadDesign();
 
-    pacer::Cycle Breath;  // the breath in progress: its level and phase
+    core::Cycle Breath;  // the breath in progress: its level and phase
 };
 
 extern TMainForm* MainForm;

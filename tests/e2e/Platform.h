@@ -25,7 +25,7 @@
 //                                                      delivers a 50 ms timer
 //  session             a persistent wineserver and     nothing
 //                      Wine's desktop process
-//  reference menus     probe.exe (Win32 menus)         tests/linux/probe (Qt)
+//  reference menus     probe.exe (Win32 menus)         tests/e2e/probe/linux (Qt)
 //  box texts           read from the Win32 side        compared as pictures
 //                                                      with the reference's box
 //  Windows only        launcher show commands 3 and 7, the Win32 side (class

@@ -87,7 +87,7 @@ TEST_F(StripTest, ComesUpCentredTopmostBorderlessWithItsTitle) {
 // first paint (white with the frame) on, two breaths long.
 std::vector<std::vector<std::uint32_t>> PainterStates(int period) {
     halora_test::FakeStrip strip(period, StripW, StripH);
-    pacer::PaintFrame(strip.canvas);
+    core::PaintFrame(strip.canvas);
     std::vector<std::vector<std::uint32_t>> states{strip.canvas.Pixels()};
     strip.Start();
     for (int i = 0; i < 400 && strip.Tick(); ++i) states.push_back(strip.canvas.Pixels());

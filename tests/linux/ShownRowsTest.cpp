@@ -63,16 +63,16 @@ TEST(ShownRows, TheFirstPictureAndANewSizeShowEveryRow) {
 // Over a breath, each tick repaints exactly the rows its step changed: the
 // screen, given those rows only, always equals the picture.
 TEST(ShownRows, ABreathOfStepsKeepsTheScreenEqualToThePicture) {
-    pacer::MemoryCanvas picture(14, 400);
-    pacer::PaintFrame(picture);
+    core::MemoryCanvas picture(14, 400);
+    core::PaintFrame(picture);
     halora::ShownRows shown(14);
     Picture screen = picture.Pixels();
     shown.Take(screen);
     halora_test::FakeTickSource timer(50);
-    pacer::Cycle cycle;
+    core::Cycle cycle;
     int most = 0;
     timer.OnTimer = [&] {
-        pacer::TickAndPaint(cycle, timer, 4, picture);
+        core::TickAndPaint(cycle, timer, 4, picture);
         const halora::RowSpan rows = shown.Take(picture.Pixels());
         for (int y = rows.First; y < rows.End; ++y)
             for (int x = 0; x < 14; ++x)
@@ -85,7 +85,7 @@ TEST(ShownRows, ABreathOfStepsKeepsTheScreenEqualToThePicture) {
         ASSERT_EQ(screen, picture.Pixels()) << "after tick " << i + 1;
     }
     // A step never changes more than its band of 20 rows.
-    EXPECT_LE(most, pacer::BandRows);
+    EXPECT_LE(most, core::BandRows);
     EXPECT_GT(most, 0);
 }
 

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "linux/Timer.h"
-#include "tests/unit/TickSourceContract.h"
+#include "tests/support/TickSourceContract.h"
 
 namespace halora_test {
 namespace {
@@ -30,7 +30,7 @@ void NeedApplication() {
 class LinuxTimerRig {
 public:
     explicit LinuxTimerRig(bool failFirstStart = false) : timer_(Make(failFirstStart)) { timer_->SetInterval(50); }
-    pacer::TickSource& Source() { return *timer_; }
+    core::TickSource& Source() { return *timer_; }
     void OnTick(std::function<void()> f) { timer_->OnTimer = std::move(f); }
     double Now() {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();

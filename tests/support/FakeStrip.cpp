@@ -6,7 +6,7 @@ namespace halora_test {
 
 FakeStrip::FakeStrip(std::int32_t startPeriod, int width, int height) : period(startPeriod), canvas(width, height) {
     timer.OnTimer = [this] {
-        pacer::TickAndPaint(cycle, timer, period, *target, [this] {
+        core::TickAndPaint(cycle, timer, period, *target, [this] {
             if (afterPaint) afterPaint();
         });
     };

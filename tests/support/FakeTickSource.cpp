@@ -10,7 +10,7 @@ void FakeTickSource::SetEnabled(bool on) {
     if (on == enabled_) return;
     if (on && failNextStart_) {
         failNextStart_ = false;
-        throw std::runtime_error(pacer::NoTimerText);
+        throw std::runtime_error(core::NoTimerText);
     }
     enabled_ = on;
     if (on) due_ = now_ + interval_;

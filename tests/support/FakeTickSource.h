@@ -10,7 +10,7 @@
 
 namespace halora_test {
 
-class FakeTickSource final : public pacer::TickSource {
+class FakeTickSource final : public core::TickSource {
 public:
     explicit FakeTickSource(std::uint32_t interval = 50) : interval_(interval) {}
 

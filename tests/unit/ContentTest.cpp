@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,29 +13,24 @@ namespace {
 
 TEST(Periods, TwelveFrom4To20WithCaptionsOfTwoCharactersBeforeALatinC) {
     const std::vector<int> seconds = {4, 5, 6, 7, 8, 9, 10, 12, 14, 16, 18, 20};
-    ASSERT_EQ(pacer::PeriodChoices.size(), seconds.size());
+    ASSERT_EQ(core::PeriodChoices.size(), seconds.size());
     for (std::size_t i = 0; i < seconds.size(); ++i) {
-        const pacer::PeriodChoice& p = pacer::PeriodChoices[i];
+        const core::PeriodChoice& p = core::PeriodChoices[i];
         SCOPED_TRACE(::testing::Message() << "item " << i);
         EXPECT_EQ(p.Seconds, seconds[i]);
         // One-digit periods padded with two spaces; the "c" is Latin.
         const std::string digits = std::to_string(seconds[i]);
         EXPECT_EQ(std::string(p.Caption), (digits.size() == 1 ? "  " : "") + digits + " c");
     }
-    EXPECT_EQ(pacer::StartPeriod, 4);
+    EXPECT_EQ(core::StartPeriod, 4);
 }
 
-TEST(Title, IsTheDecimalPeriodAndSek) {
-    const struct {
-        int period;
-        const char* title;
-    } cases[] = {
-        {4, "4 сек."},       {9, "9 сек."},     {10, "10 сек."},
-        {20, "20 сек."},     {0, "0 сек."},     {INT_MAX, "2147483647 сек."},
-        // Not periods: the same bits, unsigned.
-        {-1, "4294967295 сек."},                {INT_MIN, "2147483648 сек."},
-    };
-    for (const auto& c : cases) EXPECT_EQ(pacer::TitleFor(c.period), c.title) << "period " << c.period;
+TEST(Title, IsTheDecimalPeriodAndSekForEveryPeriodOfTheMenu) {
+    const char* const titles[] = {"4 сек.",  "5 сек.",  "6 сек.",  "7 сек.",  "8 сек.",  "9 сек.",
+                                  "10 сек.", "12 сек.", "14 сек.", "16 сек.", "18 сек.", "20 сек."};
+    ASSERT_EQ(std::size(titles), core::PeriodChoices.size());
+    for (std::size_t i = 0; i < core::PeriodChoices.size(); ++i)
+        EXPECT_EQ(core::TitleFor(core::PeriodChoices[i].Seconds), titles[i]) << "item " << i;
 }
 
 TEST(ErrorText, AFullStopFollowsALastCharacterAfterTheStop) {
@@ -57,12 +52,12 @@ TEST(ErrorText, AFullStopFollowsALastCharacterAfterTheStop) {
         {"Нет таймера", "Нет таймера."},   // beyond ASCII
         {"Ёлка…", "Ёлка…."},               // an ellipsis is not a full stop
     };
-    for (const auto& c : cases) EXPECT_EQ(pacer::ErrorText(c.message), c.shown) << "message \"" << c.message << '"';
+    for (const auto& c : cases) EXPECT_EQ(core::ErrorText(c.message), c.shown) << "message \"" << c.message << '"';
 }
 
 TEST(Site, TheMenuShowsTheHostWithItsFirstLetterUnderlined) {
-    EXPECT_EQ(pacer::SiteHost(), "kolmeta.ru");
-    EXPECT_EQ(pacer::SiteCaption(), "Открыть &kolmeta.ru");
+    EXPECT_EQ(core::SiteHost(), "kolmeta.ru");
+    EXPECT_EQ(core::SiteCaption(), "Открыть &kolmeta.ru");
 }
 
 // ---------------------------------------------------------------------------
@@ -78,7 +73,7 @@ void PrintTo(const HotkeyCase& c, std::ostream* os) { *os << c.name; }
 class AutoHotkeys : public ::testing::TestWithParam<HotkeyCase> {};
 
 TEST_P(AutoHotkeys, GiveEachItemWithoutOneTheFirstFreeLatinLetterOrDigit) {
-    EXPECT_EQ(pacer::WithAutoHotkeys(GetParam().captions), GetParam().shown);
+    EXPECT_EQ(core::WithAutoHotkeys(GetParam().captions), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(

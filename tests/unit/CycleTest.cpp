@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/PacerHarness.h"
+#include "tests/unit/CoreHarness.h"
 
 namespace halora_test {
 namespace {
 
-constexpr pacer::Phase Rising = pacer::Phase::Rising;
-constexpr pacer::Phase Falling = pacer::Phase::Falling;
+constexpr core::Phase Rising = core::Phase::Rising;
+constexpr core::Phase Falling = core::Phase::Falling;
 
 // ---------------------------------------------------------------------------
 // One breath per period, interval 50.
@@ -35,7 +35,7 @@ class BreathTable : public ::testing::TestWithParam<BreathCase> {};
 
 TEST_P(BreathTable, TwoBreathsFromBegin) {
     const BreathCase& c = GetParam();
-    PacerRun run(c.period);
+    CoreRun run(c.period);
     EXPECT_EQ(run.cycle.Level(), 0.0);
     EXPECT_EQ(run.cycle.Phase(), Rising);
     run.Start();
@@ -59,7 +59,7 @@ TEST_P(BreathTable, TwoBreathsFromBegin) {
         EXPECT_NEAR(breath.back().level, c.lastLevel, 0.0005);
 
         std::size_t held = 0;
-        while (rising + held < breath.size() && pacer::RowOf(breath[rising + held].level, 400) <= 1) ++held;
+        while (rising + held < breath.size() && core::RowOf(breath[rising + held].level, 400) <= 1) ++held;
         EXPECT_EQ(held, c.fullHeld);
 
         // One tick per interval, the first one a full interval after Begin,
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The rise, value by value, and which phase the painter sees.
 
 TEST(CycleRise, AccumulatedLevelsAndThePhaseEachStepIsPaintedIn) {
-    PacerRun run(4);
+    CoreRun run(4);
     run.Start();
 
     run.Ticks(1);
@@ -117,7 +117,7 @@ TEST(CycleRise, AccumulatedLevelsAndThePhaseEachStepIsPaintedIn) {
 // A change of period neither restarts the breath nor moves the level.
 
 TEST(CyclePeriodChange, MidFallTheNextTickTakesTheNewStep) {
-    PacerRun run(20);
+    CoreRun run(20);
     run.Start();
     run.Ticks(27 + 40);
     ASSERT_EQ(run.cycle.Phase(), Falling);
@@ -138,11 +138,11 @@ TEST(CyclePeriodChange, MidFallTheNextTickTakesTheNewStep) {
 }
 
 TEST(CyclePeriodChange, DuringARiseOnlyTheFallShowsIt) {
-    PacerRun steady(4);
+    CoreRun steady(4);
     steady.Start();
     steady.Breath();
 
-    PacerRun changed(20);
+    CoreRun changed(20);
     changed.Start();
     changed.Ticks(10);
     changed.period = 4;
@@ -167,7 +167,7 @@ protected:
         cycle.Tick(timer, 4, [this](double level) { seen.push_back({level, cycle.Phase(), 0}); });
     }
     ManualTickSource timer;
-    pacer::Cycle cycle;
+    core::Cycle cycle;
     std::vector<Painted> seen;
 };
 
@@ -199,7 +199,7 @@ protected:
         run.target = &failing;
         run.Start();
     }
-    PacerRun run{4};
+    CoreRun run{4};
     ThrowingCanvas failing{run.canvas};
 };
 
@@ -252,7 +252,7 @@ TEST_F(CyclePainterFailure, AFailedFirstStepDrawsNothingNotEvenTheFrame) {
 // No timer left: Begin fails after emptying the cycle, and nothing ticks again.
 
 TEST(CycleTimerFailure, BeginLeavesAnEmptyRisingCycleAndNoTicks) {
-    PacerRun run(4);
+    CoreRun run(4);
     run.Start();
     run.Ticks(30);
     ASSERT_EQ(run.cycle.Phase(), Falling);
@@ -267,7 +267,7 @@ TEST(CycleTimerFailure, BeginLeavesAnEmptyRisingCycleAndNoTicks) {
 }
 
 TEST(CycleTimerFailure, AtTheEndOfABreathTheErrorLeavesTheTick) {
-    PacerRun run(4);
+    CoreRun run(4);
     run.Start();
     run.Ticks(59);
 

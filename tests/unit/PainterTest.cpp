@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/PacerHarness.h"
+#include "tests/unit/CoreHarness.h"
 
 namespace halora_test {
 namespace {
 
-constexpr pacer::Phase Rising = pacer::Phase::Rising;
-constexpr pacer::Phase Falling = pacer::Phase::Falling;
+constexpr core::Phase Rising = core::Phase::Rising;
+constexpr core::Phase Falling = core::Phase::Falling;
 
 // Whatever was on the strip before a step; neither white nor a band colour.
 constexpr Color kOld = 0x123456;
@@ -53,16 +53,16 @@ TEST(RowOf, RoundsToNearestWithHalvesToEven) {
     };
     for (const RowCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "level " << c.level << ", H " << c.height);
-        EXPECT_EQ(pacer::RowOf(c.level, c.height), c.row);
+        EXPECT_EQ(core::RowOf(c.level, c.height), c.row);
     }
 }
 
 TEST(RowOf, RowsOfOneBreathAtPeriod4) {
-    PacerRun run(4);
+    CoreRun run(4);
     run.Start();
     std::vector<int> rising, falling;
     for (const Painted& p : run.Breath())
-        (p.phase == Rising ? rising : falling).push_back(pacer::RowOf(p.level, 400));
+        (p.phase == Rising ? rising : falling).push_back(core::RowOf(p.level, 400));
     EXPECT_EQ(rising, kRisingRows);
     EXPECT_EQ(falling, kFallingRows4);
 }
@@ -75,7 +75,7 @@ TEST(RowOf, RowsOfOneBreathAtPeriod4) {
 struct StepCase {
     const char* name;
     double level;
-    pacer::Phase phase;
+    core::Phase phase;
     int width;
     int top;  // the row of `level` at H 400
 };
@@ -86,9 +86,9 @@ class OneStep : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(OneStep, PaintsItsRowsThenTheFrame) {
     const StepCase& c = GetParam();
-    ASSERT_EQ(pacer::RowOf(c.level, 400), c.top);
-    pacer::MemoryCanvas canvas(c.width, 400, kOld);
-    pacer::BandPaint(canvas, c.level, c.phase);
+    ASSERT_EQ(core::RowOf(c.level, 400), c.top);
+    core::MemoryCanvas canvas(c.width, 400, kOld);
+    core::BandPaint(canvas, c.level, c.phase);
     EXPECT_TRUE(PictureIs(canvas, [&](int x, int y) -> Color {
         if (OnBorder(canvas, x, y)) return FrameColor;
         if (x > 12) return kOld;
@@ -122,21 +122,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BandPaint, AbsurdLevelsAreClippedAway) {
     const double inf = std::numeric_limits<double>::infinity();
     for (const double level : {1e9, -1e9, 1e300, -1e300, inf, -inf, std::nan("")})
-        for (const pacer::Phase phase : {Rising, Falling}) {
+        for (const core::Phase phase : {Rising, Falling}) {
             SCOPED_TRACE(::testing::Message() << "level " << level << ", phase " << static_cast<int>(phase));
-            pacer::MemoryCanvas canvas(14, 400, kOld);
-            pacer::BandPaint(canvas, level, phase);
+            core::MemoryCanvas canvas(14, 400, kOld);
+            core::BandPaint(canvas, level, phase);
             EXPECT_TRUE(PictureIs(canvas, [&](int x, int y) { return OnBorder(canvas, x, y) ? FrameColor : kOld; }));
         }
 }
 
 TEST(BandPaint, ACanvasFailingAtTheFirstMoveOrFillLeavesEvenTheFrameUndrawn) {
-    for (const pacer::Phase phase : {Rising, Falling}) {
+    for (const core::Phase phase : {Rising, Falling}) {
         SCOPED_TRACE(::testing::Message() << "phase " << static_cast<int>(phase));
-        pacer::MemoryCanvas canvas(14, 400, kOld);
+        core::MemoryCanvas canvas(14, 400, kOld);
         ThrowingCanvas failing(canvas);
         failing.armed = true;
-        EXPECT_THROW(pacer::BandPaint(failing, 50, phase), std::runtime_error);
+        EXPECT_THROW(core::BandPaint(failing, 50, phase), std::runtime_error);
         EXPECT_TRUE(PictureIs(canvas, [](int, int) { return kOld; }));
     }
 }
@@ -148,8 +148,8 @@ TEST(PaintFrame, CoversEveryBorderPixelAndNothingInside) {
     const std::pair<int, int> sizes[] = {{14, 400}, {20, 400}, {5, 400}, {3, 7}, {2, 2}};
     for (const auto& [w, h] : sizes) {
         SCOPED_TRACE(::testing::Message() << w << " x " << h);
-        pacer::MemoryCanvas canvas(w, h, kOld);
-        pacer::PaintFrame(canvas);
+        core::MemoryCanvas canvas(w, h, kOld);
+        core::PaintFrame(canvas);
         EXPECT_TRUE(PictureIs(canvas, [&](int x, int y) { return OnBorder(canvas, x, y) ? FrameColor : kOld; }));
     }
 }
@@ -163,7 +163,7 @@ TEST(ColumnOnTheStrip, AfterEveryTickOfTwoBreaths) {
     // leaves the whole inside white.
     std::vector<int> tops = kRisingRows;
     tops.insert(tops.end(), kFallingRows4.begin(), kFallingRows4.end());
-    PacerRun run(4);
+    CoreRun run(4);
     run.Start();
     for (int breath = 1; breath <= 2; ++breath)
         for (std::size_t i = 0; i < tops.size(); ++i) {
@@ -178,15 +178,15 @@ TEST(ColumnOnTheStrip, AfterEveryTickOfTwoBreaths) {
 // finds the step on the canvas and the phase that made it, at every tick.
 TEST(ColumnOnTheStrip, WhatRunsAfterPaintingSeesTheStepInThePhaseThatMadeIt) {
     halora_test::FakeTickSource timer;
-    pacer::Cycle cycle;
-    pacer::MemoryCanvas canvas(14, 400);
+    core::Cycle cycle;
+    core::MemoryCanvas canvas(14, 400);
     cycle.Begin(timer);
-    std::vector<pacer::Phase> phases;
+    std::vector<core::Phase> phases;
     for (int tick = 1; tick <= 60; ++tick) {  // one breath at period 4
         bool shown = false;
-        pacer::TickAndPaint(cycle, timer, 4, canvas, [&] {
+        core::TickAndPaint(cycle, timer, 4, canvas, [&] {
             phases.push_back(cycle.Phase());
-            shown = ShowsColumn(canvas, pacer::RowOf(cycle.Level(), 400));
+            shown = ShowsColumn(canvas, core::RowOf(cycle.Level(), 400));
         });
         ASSERT_EQ(phases.size(), static_cast<std::size_t>(tick));
         EXPECT_TRUE(shown) << "tick " << tick;
@@ -197,12 +197,12 @@ TEST(ColumnOnTheStrip, WhatRunsAfterPaintingSeesTheStepInThePhaseThatMadeIt) {
 }
 
 TEST(ColumnOnTheStrip, ThePeakStepChangesNothingVisible) {
-    PacerRun run(4);
+    CoreRun run(4);
     run.Start();
     run.Ticks(26);
     const std::vector<Color> before = run.canvas.Pixels();
     run.Ticks(1);
-    ASSERT_EQ(pacer::RowOf(run.painted.back().level, 400), -15);
+    ASSERT_EQ(core::RowOf(run.painted.back().level, 400), -15);
     EXPECT_TRUE(run.canvas.Pixels() == before);
 }
 

@@ -44,14 +44,14 @@ TEST(ScaledClientHeight, FollowsTheTextHeightOutsideTheBandAroundTheDesign) {
         {500, 1e9, 400},    // more rows than a window can have
     };
     for (const auto& c : cases)
-        EXPECT_EQ(pacer::ScaledClientHeight(400, c.ppi, c.textHeight, 13), c.height)
+        EXPECT_EQ(core::ScaledClientHeight(400, c.ppi, c.textHeight, 13), c.height)
             << "ppi " << c.ppi << ", text " << c.textHeight;
 }
 
 TEST(ScaledClientHeight, TheTallestWindowIs32767Rows) {
-    EXPECT_EQ(pacer::ScaledClientHeight(32767, 144, 2, 1), 32767);
-    EXPECT_EQ(pacer::ScaledClientHeight(16384, 144, 2, 1), 16384);
-    EXPECT_EQ(pacer::ScaledClientHeight(16383, 144, 2, 1), 32766);
+    EXPECT_EQ(core::ScaledClientHeight(32767, 144, 2, 1), 32767);
+    EXPECT_EQ(core::ScaledClientHeight(16384, 144, 2, 1), 16384);
+    EXPECT_EQ(core::ScaledClientHeight(16383, 144, 2, 1), 32766);
 }
 
 TEST(ScreenResolution, APlausibleOneIsKeptAndAnyOtherIs96) {
@@ -70,9 +70,9 @@ TEST(ScreenResolution, APlausibleOneIsKeptAndAnyOtherIs96) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "ppi " << c.ppi);
-        EXPECT_EQ(pacer::ScreenCanHave(c.ppi), c.plausible);
-        EXPECT_EQ(pacer::UsablePixelsPerInch(c.ppi), c.usable);
-        EXPECT_EQ(pacer::FontHeightAt(11, c.ppi), c.fontHeight);
+        EXPECT_EQ(core::ScreenCanHave(c.ppi), c.plausible);
+        EXPECT_EQ(core::UsablePixelsPerInch(c.ppi), c.usable);
+        EXPECT_EQ(core::FontHeightAt(11, c.ppi), c.fontHeight);
     }
 }
 

@@ -10,7 +10,7 @@
 
 #include "core/ScreenFit.h"
 
-namespace pacer {
+namespace core {
 
 bool operator==(const Rect& a, const Rect& b) {
     return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
@@ -19,12 +19,12 @@ std::ostream& operator<<(std::ostream& o, const Rect& r) {
     return o << "(" << r.Left << ", " << r.Top << ")-(" << r.Right << ", " << r.Bottom << ")";
 }
 
-}  // namespace pacer
+}  // namespace core
 
 namespace {
 
-using pacer::Rect;
-using pacer::Screen;
+using core::Rect;
+using core::Screen;
 
 // A 14 x 400 strip with its top-left corner at (x, y).
 Rect Strip(int x, int y) { return {x, y, x + 14, y + 400}; }
@@ -49,7 +49,7 @@ class FitOnScreensTest : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(FitOnScreensTest, PutsTheWindowWhereItIsWhollyShown) {
     const FitCase& c = GetParam();
-    EXPECT_EQ(pacer::FitOnScreens(c.window, c.screens), c.expected);
+    EXPECT_EQ(core::FitOnScreens(c.window, c.screens), c.expected);
 }
 
 const Screen Big = Whole(0, 0, 1600, 1200, true);

@@ -1,4 +1,4 @@
-// The tick source contract on the virtual-clock source the pacer tests run
+// The tick source contract on the virtual-clock source the core tests run
 // on, and the exact times at which that source ticks.
 
 #include <gtest/gtest.h>
@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "tests/unit/PacerHarness.h"
-#include "tests/unit/TickSourceContract.h"
+#include "tests/unit/CoreHarness.h"
+#include "tests/support/TickSourceContract.h"
 
 namespace halora_test {
 namespace {
@@ -18,7 +18,7 @@ public:
     explicit FakeRig(bool failFirstStart = false) {
         if (failFirstStart) source_.FailNextStart();
     }
-    pacer::TickSource& Source() { return source_; }
+    core::TickSource& Source() { return source_; }
     void OnTick(std::function<void()> f) { source_.OnTimer = std::move(f); }
     double Now() { return static_cast<double>(source_.Now()); }
     void Run(double ms) { source_.Advance(static_cast<std::uint64_t>(std::ceil(ms))); }
@@ -30,7 +30,7 @@ private:
 INSTANTIATE_TYPED_TEST_SUITE_P(Fake, TickSourceContract, FakeRig);
 
 // Every Interval from the start, on the virtual clock, and only while
-// enabled: the pacer's tests count on these times.
+// enabled: the core's tests count on these times.
 TEST(FakeTickSource, TicksEveryIntervalFromTheStartOnItsClock) {
     halora_test::FakeTickSource timer{50};
     std::vector<std::uint64_t> ticks;

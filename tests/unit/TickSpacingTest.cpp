@@ -14,7 +14,7 @@
 namespace halora_test {
 namespace {
 
-using pacer::Micros;
+using core::Micros;
 using Times = std::vector<Micros>;
 
 // The program's loop on a fake clock. It runs a tick when the tick is due,
@@ -44,7 +44,7 @@ public:
     Times ticks;  // from the start
 
 private:
-    pacer::TickSpacing spacing_;
+    core::TickSpacing spacing_;
     Micros now_, start_;
 };
 
@@ -61,7 +61,7 @@ class TickSpacingOf : public ::testing::TestWithParam<SpacingCase> {};
 // start.
 TEST_P(TickSpacingOf, TicksComeOnTheFirstClockTickAtOrAfterTheInterval) {
     const SpacingCase c = GetParam();
-    EXPECT_EQ(pacer::SpacingFor(c.intervalMs), c.spacing);
+    EXPECT_EQ(core::SpacingFor(c.intervalMs), c.spacing);
     FakeLoop loop(c.intervalMs);
     loop.RunFor(3 * c.spacing + c.spacing / 2);
     EXPECT_EQ(loop.ticks, (Times{c.spacing, 2 * c.spacing, 3 * c.spacing}));
@@ -78,8 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Intervals, TickSpacingOf,
 
 // On a clock of whole milliseconds a timer ticks at its interval.
 TEST(TickSpacing, AMillisecondClockGivesTheIntervalItself) {
-    EXPECT_EQ(pacer::SpacingFor(50, 1000), 50'000);
-    pacer::TickSpacing spacing;
+    EXPECT_EQ(core::SpacingFor(50, 1000), 50'000);
+    core::TickSpacing spacing;
     spacing.Start(7, 50, 1000);
     spacing.Ticked(50'007);
     EXPECT_EQ(spacing.Due(), 100'007);
@@ -102,7 +102,7 @@ TEST(TickSpacing, AStallGivesOneLateTickThenTheSpacingAgain) {
 // A tick run a little before its due time (a clock read early) is that tick:
 // the next is a whole spacing on, not a second one at once.
 TEST(TickSpacing, ATickRunEarlyIsTheDueOne) {
-    pacer::TickSpacing spacing;
+    core::TickSpacing spacing;
     spacing.Start(0, 50);
     spacing.Ticked(62'000);
     EXPECT_EQ(spacing.Due(), 125'000);

@@ -27,7 +27,7 @@ void TCanvas::MoveTo(int x, int y) { MoveToEx(Dc(), x, y, nullptr); }
 
 void TCanvas::LineTo(int x, int y) { ::LineTo(Dc(), x, y); }
 
-void TCanvas::FillRect(const pacer::Rect& r) {
+void TCanvas::FillRect(const core::Rect& r) {
     const RECT rc{r.Left, r.Top, r.Right, r.Bottom};
     ::FillRect(Dc(), &rc, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
 }

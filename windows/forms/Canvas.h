@@ -14,9 +14,9 @@
 
 namespace forms {
 
-using TColor = pacer::Color;  // 0x00BBGGRR, as COLORREF
+using TColor = core::Color;  // 0x00BBGGRR, as COLORREF
 
-class TCanvas final : public pacer::Canvas {
+class TCanvas final : public core::Canvas {
 public:
     // Throws EOutOfResources when the system gives the window no DC.
     explicit TCanvas(HWND window);
@@ -25,7 +25,7 @@ public:
     void MoveTo(int x, int y) override;
     void LineTo(int x, int y) override;
     void SetBrushColor(TColor c) override;
-    void FillRect(const pacer::Rect& r) override;
+    void FillRect(const core::Rect& r) override;
     int ClientWidth() const override;
     int ClientHeight() const override;
 

@@ -81,7 +81,7 @@ void SpendFirstShowWindow() {
 int ScaledClientHeight(const TFormDesign& design, int ppi) {
     const unique_window_dc screen = BorrowDC(nullptr);
     if (!screen) return design.ClientHeight;
-    const unique_hfont font(CreateFontW(-pacer::FontHeightAt(design.DesignFontHeight, ppi), 0, 0, 0, FW_NORMAL, 0, 0,
+    const unique_hfont font(CreateFontW(-core::FontHeightAt(design.DesignFontHeight, ppi), 0, 0, 0, FW_NORMAL, 0, 0,
                                         0, DEFAULT_CHARSET, 0, 0, 0, 0, design.FontName));
     if (!font) return design.ClientHeight;
     SIZE zero{};
@@ -89,7 +89,7 @@ int ScaledClientHeight(const TFormDesign& design, int ppi) {
         const unique_select_object select = SelectInto(screen.get(), font.get());
         GetTextExtentPoint32W(screen.get(), L"0", 1, &zero);
     }
-    return pacer::ScaledClientHeight(design.ClientHeight, ppi, zero.cy, design.DesignTextHeight);
+    return core::ScaledClientHeight(design.ClientHeight, ppi, zero.cy, design.DesignTextHeight);
 }
 
 int PixelsPerInchOf(HWND window) {
@@ -97,7 +97,7 @@ int PixelsPerInchOf(HWND window) {
     static const auto dpiForWindow = SystemFunction<Function>(L"user32.dll", "GetDpiForWindow");
     if (const UINT ppi = dpiForWindow ? dpiForWindow(window) : 0) return static_cast<int>(ppi);
     const unique_window_dc screen = BorrowDC(nullptr);
-    return screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : pacer::DesignPixelsPerInch;
+    return screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : core::DesignPixelsPerInch;
 }
 
 // ---------------------------------------------------------------- form
@@ -385,7 +385,7 @@ void TApplication::EndSession(bool ending) {
 }
 
 void TApplication::ShowException(const std::wstring& message) {
-    ShowMessageBox(Widen(pacer::ErrorText(Narrow(message))), title_, MB_OK | MB_ICONSTOP);
+    ShowMessageBox(Widen(core::ErrorText(Narrow(message))), title_, MB_OK | MB_ICONSTOP);
 }
 
 int TApplication::ShowMessageBox(const std::wstring& text, const std::wstring& caption, UINT flags) {
@@ -414,7 +414,7 @@ int TApplication::ShowMessageBox(const std::wstring& text, const std::wstring& c
 
 // The one kind of box the program shows: information, with one OK button.
 int MessageDlg(const std::wstring& text, TMsgDlgType /*type*/, TMsgDlgButtons /*buttons*/) {
-    return Application->ShowMessageBox(text, Widen(pacer::AboutBoxCaption), MB_OK | MB_ICONINFORMATION);
+    return Application->ShowMessageBox(text, Widen(core::AboutBoxCaption), MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace forms

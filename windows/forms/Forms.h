@@ -37,8 +37,8 @@ struct TFormDesign {
     const wchar_t* ClassName = L"TForm";
     bool ScreenCenter = true;     // centred on the primary display at the first showing
     TColor Color = 0xFFFFFF;      // background of every repainted area
-    int ClientHeight = 400;       // at 96 pixels per inch
-    int DesignTextHeight = 13;    // height of "0" in the font at that resolution
+    int ClientHeight = 0;         // at 96 pixels per inch
+    int DesignTextHeight = 0;     // height of "0" in the font at that resolution
     int DesignFontHeight = 11;    // character height of the font in pixels
     const wchar_t* FontName = L"MS Sans Serif";
     std::wstring Caption;  // never drawn; what screen readers call the window

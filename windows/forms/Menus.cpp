@@ -14,7 +14,7 @@ struct Builder {
         if (!menu) throw EOutOfResources(L"Out of system resources");
         std::vector<std::string> captions;
         for (const TMenuItem* item : parent.Items()) captions.push_back(Narrow(item->Caption));
-        const std::vector<std::string> shown = pacer::WithAutoHotkeys(captions);
+        const std::vector<std::string> shown = core::WithAutoHotkeys(captions);
         for (std::size_t i = 0; i < shown.size(); ++i) Append(menu.get(), *parent.Items()[i], Widen(shown[i]));
         return menu;
     }

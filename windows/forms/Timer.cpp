@@ -40,7 +40,7 @@ void TTimer::UpdateTimer() {
     if (!enabled_ || interval_ == 0 || !onTimer_) return;
     if (hooks::FailTimerStart() || !SetTimer(Handle(), TimerId, interval_, nullptr)) {
         enabled_ = false;  // a timer that failed to start is not running, and says so
-        throw EOutOfResources(Widen(pacer::NoTimerText));
+        throw EOutOfResources(Widen(core::NoTimerText));
     }
     running_ = true;
 }

@@ -13,7 +13,7 @@
 
 namespace forms {
 
-class TTimer final : public TComponent, public pacer::TickSource, private Window {
+class TTimer final : public TComponent, public core::TickSource, private Window {
 public:
     explicit TTimer(TComponent* owner);
     ~TTimer() override;

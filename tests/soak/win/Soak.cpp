@@ -49,11 +49,11 @@ void CheckMenuAgrees(const std::vector<forms::TMenuItem*>& items) {
             Check(item->Tag == MainForm->Period, "the checked item is the period");
         }
     Check(checked == 1, "exactly one period item is checked");
-    Check(forms::Application->Title() == forms::Widen(pacer::TitleFor(MainForm->Period)), "the title shows the period");
+    Check(forms::Application->Title() == forms::Widen(core::TitleFor(MainForm->Period)), "the title shows the period");
 }
 
 // Pixels of the window that differ from the replay's canvas.
-long WrongPixels(const pacer::MemoryCanvas& expected) {
+long WrongPixels(const core::MemoryCanvas& expected) {
     const HWND wnd = MainForm->Handle();
     const HDC dc = GetDC(wnd);
     long wrong = 0;

@@ -1,4 +1,4 @@
-// The cost of one tick of the heart: one step of the breathing cycle and its
+// The cost of one tick of the core: one step of the breathing cycle and its
 // painting (the band or the white rectangle, then the frame) on a 14 x 400
 // canvas in memory. A tick must cost the same whatever the level, the period
 // or the number of breaths already run.
@@ -32,16 +32,16 @@ constexpr int Height = 400;
 // The breath state just before the tick whose new level crosses `level` in
 // `phase`: rising, from below it to at or above it; falling, from above it
 // to at or below it (falling near 0, that is the tick that ends the breath).
-pacer::Cycle StateBefore(pacer::Phase phase, std::int32_t period, double level) {
+core::Cycle StateBefore(core::Phase phase, std::int32_t period, double level) {
     halora_test::FakeTickSource timer;
-    pacer::Cycle cycle;
+    core::Cycle cycle;
     cycle.Begin(timer);
     for (int tick = 0; tick < 10000; ++tick) {
-        const pacer::Cycle before = cycle;
+        const core::Cycle before = cycle;
         double painted = 0;
         cycle.Tick(timer, period, [&](double l) { painted = l; });
         if (before.Phase() != phase) continue;
-        if (phase == pacer::Phase::Rising ? (before.Level() < level && painted >= level)
+        if (phase == core::Phase::Rising ? (before.Level() < level && painted >= level)
                                           : (before.Level() > level && painted <= level))
             return before;
     }
@@ -49,27 +49,27 @@ pacer::Cycle StateBefore(pacer::Phase phase, std::int32_t period, double level) 
 }
 
 void BM_Tick(benchmark::State& state) {
-    const auto phase = static_cast<pacer::Phase>(state.range(0));
+    const auto phase = static_cast<core::Phase>(state.range(0));
     const auto period = static_cast<std::int32_t>(state.range(1));
     const auto target = static_cast<double>(state.range(2));
-    const pacer::Cycle start = StateBefore(phase, period, target);
+    const core::Cycle start = StateBefore(phase, period, target);
     halora_test::FakeTickSource timer;
     timer.SetEnabled(true);
-    pacer::MemoryCanvas canvas(Width, Height);
+    core::MemoryCanvas canvas(Width, Height);
     double painted = 0;  // the level that the tick paints, for the report
-    pacer::Cycle(start).Tick(timer, period, [&](double level) { painted = level; });
+    core::Cycle(start).Tick(timer, period, [&](double level) { painted = level; });
     for (auto _ : state) {
-        pacer::Cycle cycle = start;  // 16 bytes: the same tick every time
-        pacer::TickAndPaint(cycle, timer, period, canvas);
+        core::Cycle cycle = start;  // 16 bytes: the same tick every time
+        core::TickAndPaint(cycle, timer, period, canvas);
         benchmark::DoNotOptimize(cycle);
         benchmark::ClobberMemory();
     }
     state.counters["level"] = painted;
-    state.SetLabel(phase == pacer::Phase::Rising ? "rising" : "falling");
+    state.SetLabel(phase == core::Phase::Rising ? "rising" : "falling");
 }
 BENCHMARK(BM_Tick)
     ->ArgNames({"falling", "period", "level"})
-    ->ArgsProduct({{static_cast<std::int64_t>(pacer::Phase::Rising), static_cast<std::int64_t>(pacer::Phase::Falling)},
+    ->ArgsProduct({{static_cast<std::int64_t>(core::Phase::Rising), static_cast<std::int64_t>(core::Phase::Falling)},
                    {4, 10, 20},
                    {1, 50, 99}});
 
@@ -78,38 +78,38 @@ BENCHMARK(BM_Tick)
 // One part of a tick, run on its own.
 struct Part {
     const char* name;
-    void (*run)(const pacer::Cycle& start, pacer::TickSource& timer, pacer::MemoryCanvas& canvas);
+    void (*run)(const core::Cycle& start, core::TickSource& timer, core::MemoryCanvas& canvas);
 };
 
 constexpr Part Parts[] = {
     {"step",
-     [](const pacer::Cycle& start, pacer::TickSource& timer, pacer::MemoryCanvas&) {
-         pacer::Cycle cycle = start;
+     [](const core::Cycle& start, core::TickSource& timer, core::MemoryCanvas&) {
+         core::Cycle cycle = start;
          cycle.Tick(timer, 10, [](double l) { benchmark::DoNotOptimize(l); });
          benchmark::DoNotOptimize(cycle);
      }},
     {"band",
-     [](const pacer::Cycle&, pacer::TickSource&, pacer::MemoryCanvas& canvas) {
+     [](const core::Cycle&, core::TickSource&, core::MemoryCanvas& canvas) {
          for (int x = 1; x <= 12; ++x) {
-             canvas.SetPenColor(pacer::BandColors[static_cast<std::size_t>(x - 1)]);
+             canvas.SetPenColor(core::BandColors[static_cast<std::size_t>(x - 1)]);
              canvas.MoveTo(x, 200);
-             canvas.LineTo(x, 200 + pacer::BandRows);
+             canvas.LineTo(x, 200 + core::BandRows);
          }
      }},
     {"erase",
-     [](const pacer::Cycle&, pacer::TickSource&, pacer::MemoryCanvas& canvas) {
-         canvas.SetBrushColor(pacer::EraseColor);
-         canvas.FillRect({1, 200 - pacer::BandRows, pacer::BandRight, 200});
+     [](const core::Cycle&, core::TickSource&, core::MemoryCanvas& canvas) {
+         canvas.SetBrushColor(core::EraseColor);
+         canvas.FillRect({1, 200 - core::BandRows, core::BandRight, 200});
      }},
-    {"frame", [](const pacer::Cycle&, pacer::TickSource&, pacer::MemoryCanvas& canvas) { pacer::PaintFrame(canvas); }},
+    {"frame", [](const core::Cycle&, core::TickSource&, core::MemoryCanvas& canvas) { core::PaintFrame(canvas); }},
 };
 
 void BM_Part(benchmark::State& state) {
     const Part& part = Parts[state.range(0)];
     halora_test::FakeTickSource timer;
     timer.SetEnabled(true);
-    pacer::MemoryCanvas canvas(Width, Height);
-    const pacer::Cycle start = StateBefore(pacer::Phase::Rising, 10, 50);
+    core::MemoryCanvas canvas(Width, Height);
+    const core::Cycle start = StateBefore(core::Phase::Rising, 10, 50);
     for (auto _ : state) {
         part.run(start, timer, canvas);
         benchmark::ClobberMemory();
@@ -124,15 +124,15 @@ void BM_Breaths(benchmark::State& state) {
     const auto breaths = state.range(0);
     constexpr std::int32_t period = 10;
     halora_test::FakeTickSource timer;
-    pacer::Cycle cycle;
-    pacer::MemoryCanvas canvas(Width, Height);
+    core::Cycle cycle;
+    core::MemoryCanvas canvas(Width, Height);
     cycle.Begin(timer);
     std::int64_t ticks = 0;
     for (auto _ : state) {
         for (std::int64_t done = 0; done < breaths;) {
-            pacer::TickAndPaint(cycle, timer, period, canvas);
+            core::TickAndPaint(cycle, timer, period, canvas);
             ++ticks;
-            if (cycle.Phase() == pacer::Phase::Rising && cycle.Level() == 0) ++done;  // Begin ran
+            if (cycle.Phase() == core::Phase::Rising && cycle.Level() == 0) ++done;  // Begin ran
         }
         benchmark::DoNotOptimize(canvas.Pixels().data());
         benchmark::ClobberMemory();

@@ -1,13 +1,13 @@
 #pragma once
 // The tick source contract (core/TickSource.h) as a typed suite, for every
-// source there is: the virtual-clock one the pacer tests run on
+// source there is: the virtual-clock one the core tests run on
 // (TickSourceTest.cpp) and each real timer (tests/linux/TimerTest.cpp).
 //
 // A rig holds one source and its clock, in milliseconds:
 //
 //   struct Rig {
 //       explicit Rig(bool failFirstStart = false);  // the first start throws
-//       pacer::TickSource& Source();
+//       core::TickSource& Source();
 //       void OnTick(std::function<void()> f);
 //       double Now();                               // ms, any origin
 //       void Run(double ms);                        // lets at least `ms` pass, ticks delivered
@@ -40,7 +40,7 @@ protected:
         });
     }
 
-    pacer::TickSource& Source() { return rig.Source(); }
+    core::TickSource& Source() { return rig.Source(); }
     double Interval() { return Source().Interval(); }
     // Lets time run until there are `n` ticks in all; false if they have not
     // come within 100 intervals.
@@ -140,7 +140,7 @@ TYPED_TEST_P(TickSourceContract, RestartingInsideATickPutsTheNextTickOneInterval
 }
 
 TYPED_TEST_P(TickSourceContract, CycleBeginRestartsTheInterval) {
-    pacer::Cycle cycle;
+    core::Cycle cycle;
     cycle.Begin(this->Source());
     EXPECT_TRUE(this->Source().Enabled());
     this->rig.Run(0.6 * this->Interval());
@@ -161,7 +161,7 @@ TYPED_TEST_P(TickSourceContract, AFailedStartLeavesItStopped) {
         failing.Source().SetEnabled(true);
         ADD_FAILURE() << "the start did not fail";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), pacer::NoTimerText);
+        EXPECT_EQ(std::string(e.what()), core::NoTimerText);
     }
     EXPECT_FALSE(failing.Source().Enabled());
     failing.Run(4 * failing.Source().Interval());

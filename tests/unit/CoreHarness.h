@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the pacer tests: the steps of a breath as numbers, a
-// pacer wired up the way the window wires it that notes what it painted, a
+// Shared pieces of the core tests: the steps of a breath as numbers, a
+// core wired up the way the window wires it that notes what it painted, a
 // tick source whose interval can be changed between ticks, and a canvas that
 // fails on demand.
 
@@ -29,7 +29,7 @@ constexpr double kFallingStep4 = 3.1645569620253164;
 
 // Compares every pixel with `expected(x, y)`; reports the first mismatch and
 // how many there are.
-inline ::testing::AssertionResult PictureIs(const pacer::MemoryCanvas& canvas,
+inline ::testing::AssertionResult PictureIs(const core::MemoryCanvas& canvas,
                                             const std::function<Color(int, int)>& expected) {
     const int w = canvas.ClientWidth(), h = canvas.ClientHeight();
     int wrong = 0;
@@ -45,13 +45,13 @@ inline ::testing::AssertionResult PictureIs(const pacer::MemoryCanvas& canvas,
     return ::testing::AssertionFailure() << wrong << " wrong pixels; first: " << first.str();
 }
 
-inline bool OnBorder(const pacer::Canvas& c, int x, int y) {
+inline bool OnBorder(const core::Canvas& c, int x, int y) {
     return x == 0 || y == 0 || x == c.ClientWidth() - 1 || y == c.ClientHeight() - 1;
 }
 
 // The strip as the cycle leaves it at W 14: the frame on the border, inside it
 // white above row `top` and the band's colours from `top` down.
-inline ::testing::AssertionResult ShowsColumn(const pacer::MemoryCanvas& canvas, int top) {
+inline ::testing::AssertionResult ShowsColumn(const core::MemoryCanvas& canvas, int top) {
     return PictureIs(canvas, [&](int x, int y) -> Color {
         if (OnBorder(canvas, x, y)) return FrameColor;
         return y < top ? White : BandColor(x);
@@ -61,15 +61,16 @@ inline ::testing::AssertionResult ShowsColumn(const pacer::MemoryCanvas& canvas,
 // What the painter was handed at one tick.
 struct Painted {
     double level;
-    pacer::Phase phase;  // the cycle's phase while the step was painted
+    core::Phase phase;  // the cycle's phase while the step was painted
     std::uint64_t at;    // virtual time of the tick
 };
 
 // The strip on a virtual clock (a memory canvas of W x H unless a test puts
 // another before it), every step that was painted noted in `painted`.
-class PacerRun : public FakeStrip {
+class CoreRun : public FakeStrip {
 public:
-    explicit PacerRun(std::int32_t startPeriod = 4, int width = 14, int height = 400)
+    explicit CoreRun(std::int32_t startPeriod = core::StartPeriod, int width = core::StripWidth,
+                     int height = core::StripDesignHeight)
         : FakeStrip(startPeriod, width, height) {
         afterPaint = [this] { painted.push_back({cycle.Level(), cycle.Phase(), timer.Now()}); };
     }
@@ -84,7 +85,7 @@ public:
     std::vector<Painted> Breath() {
         const std::size_t first = painted.size();
         for (int i = 0; i < 2000 && Tick(); ++i)
-            if (painted.back().phase == pacer::Phase::Falling && cycle.Phase() == pacer::Phase::Rising)
+            if (painted.back().phase == core::Phase::Falling && cycle.Phase() == core::Phase::Rising)
                 return {painted.begin() + static_cast<std::ptrdiff_t>(first), painted.end()};
         ADD_FAILURE() << "no breath ended";
         return {};
@@ -95,7 +96,7 @@ public:
 
 // A tick source driven by hand: any interval, changeable between ticks; it
 // records every SetEnabled call.
-class ManualTickSource final : public pacer::TickSource {
+class ManualTickSource final : public core::TickSource {
 public:
     std::uint32_t interval = 50;
     std::vector<bool> setEnabledCalls;
@@ -114,9 +115,9 @@ private:
 // Passes everything on to a real canvas; when armed, its next MoveTo or
 // FillRect throws instead (as a window without a device context does) and the
 // canvas disarms.
-class ThrowingCanvas final : public pacer::Canvas {
+class ThrowingCanvas final : public core::Canvas {
 public:
-    explicit ThrowingCanvas(pacer::Canvas& inner) : inner_(inner) {}
+    explicit ThrowingCanvas(core::Canvas& inner) : inner_(inner) {}
 
     bool armed = false;
 
@@ -127,7 +128,7 @@ public:
     }
     void LineTo(int x, int y) override { inner_.LineTo(x, y); }
     void SetBrushColor(Color c) override { inner_.SetBrushColor(c); }
-    void FillRect(const pacer::Rect& r) override {
+    void FillRect(const core::Rect& r) override {
         FailIfArmed();
         inner_.FillRect(r);
     }
@@ -140,7 +141,7 @@ private:
         armed = false;
         throw std::runtime_error("Error creating window device context");
     }
-    pacer::Canvas& inner_;
+    core::Canvas& inner_;
 };
 
 }  // namespace halora_test
