@@ -17,13 +17,6 @@ namespace halora {
 
 class TTimer final : public core::TickSource {
 public:
-    // The test build reads its hooks as a timer is made:
-    //  - HALORA_FAIL_TIMER=N: the timer's N-th start fails.
-    //  - HALORA_FAST_TIMER=N: from its first start after a tick on (the end
-    //    of the first breath), the ticks come back to back, and the process
-    //    stops itself (SIGSTOP) just before the StopTick-th tick after that
-    //    start, and again after the first start that follows N more ticks,
-    //    for a soak to look at it and let it go on (SIGCONT).
     TTimer();
     TTimer(const TTimer&) = delete;
     TTimer& operator=(const TTimer&) = delete;
@@ -40,19 +33,11 @@ public:
 private:
     void Arm();
     void Fire();
-    bool FailThisStart();
-    void HookStart();
-    void HookTick();
 
     QTimer timer_;
     core::TickSpacing spacing_;
     std::uint32_t interval_ = 1000;
     bool enabled_ = false;
-    // The test build's hooks; in the program they stay as they are here.
-    int startsToFailure_ = 0;  // 0: no start fails
-    long ticksBetweenStops_ = 0, ticksSinceStop_ = 0;  // 0: the normal pace
-    int ticksSinceStart_ = 0;
-    bool fast_ = false, stopped_ = false, stopDue_ = false;
 };
 
 }  // namespace halora

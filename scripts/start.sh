@@ -1,7 +1,9 @@
 #!/bin/sh
 # Sets up a fresh Debian machine, builds Halora and starts it: the Linux
-# build by default, Halora.exe under Wine with --windows. It needs a
-# display; scripts/record.sh runs it in a virtual one and records it.
+# build by default, Halora.exe under Wine with --windows. With no display
+# (a machine reached over SSH, say) it shows Halora all the same: it runs it
+# in a virtual display for one breath, records it (scripts/record.sh) and
+# says where the pictures are.
 set -eu
 cd "$(dirname "$0")/.."
 windows=false
@@ -30,5 +32,6 @@ fi
 if ! $windows && [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$@"
 fi
-echo "No display: scripts/record.sh runs Halora in a virtual one for one breath and records it." >&2
-exit 1
+echo "No display: Halora runs in a virtual one for one breath, recorded as pictures." >&2
+if $windows; then exec scripts/record.sh --windows; fi
+exec scripts/record.sh

@@ -9,9 +9,9 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 
+#include "linux/TestHooks.h"
 #include "linux/Timer.h"
 #include "tests/support/TickSourceContract.h"
 
@@ -42,13 +42,11 @@ public:
     }
 
 private:
-    // The test build's hook: HALORA_FAIL_TIMER as the timer is made.
+    // The test build's hook: the next start fails, or none does.
     static std::unique_ptr<halora::TTimer> Make(bool failFirstStart) {
         NeedApplication();
-        if (failFirstStart) setenv("HALORA_FAIL_TIMER", "1", 1);
-        auto timer = std::make_unique<halora::TTimer>();
-        unsetenv("HALORA_FAIL_TIMER");
-        return timer;
+        halora::hooks::FailTimerStartAt(failFirstStart ? 1 : 0);
+        return std::make_unique<halora::TTimer>();
     }
     std::unique_ptr<halora::TTimer> timer_;
 };

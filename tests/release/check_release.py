@@ -7,6 +7,9 @@
     check_release.py upgrade      an upgrade keeps the folder chosen with /D and closes the copy there
     check_release.py deb          lintian, desktop entry, metainfo, contents, start, Depends
     check_release.py hardening    Halora.exe's PE flags and manifest; the packaged program
+    check_release.py start        the README's first command on a machine with no display records a breath
+    check_release.py hooks        no test hook in either shipped program (and the scan finds those
+                                  of the test builds)
     check_release.py reproducible a release from a clone elsewhere gives the same bytes
     check_release.py signed       releases signed with a throwaway certificate (on a token, time-stamped;
                                   in a file) verify to the last plugin DLL, installs, runs
@@ -698,6 +701,93 @@ def check_hardening(_):
 
 # ---------------------------------------------------------------- reproducible
 
+# ---- the first command with no display ---------------------------------------------
+
+def check_start(_):
+    """scripts/start.sh where there is no display: it exits 0 and names an
+    animated and a still picture of the strip during a breath."""
+    env = {k: v for k, v in os.environ.items() if k not in ('DISPLAY', 'WAYLAND_DISPLAY', 'HALORA_X_DISPLAY')}
+    code, out = run([os.path.join(TOP, 'scripts', 'start.sh')], env=env, timeout=600, cwd=TOP)
+    if not check(code == 0, f'scripts/start.sh with no display exited {code}: {out[-2000:]}'):
+        return
+    pictures = dict(re.findall(r'^\s*(animated|still):\s*(\S+)$', out, re.M))
+    if not check(set(pictures) == {'animated', 'still'}, f'scripts/start.sh names no pictures: {out[-2000:]}'):
+        return
+    for kind, path in pictures.items():
+        if not check(os.path.isfile(path), f'the {kind} picture {path} is not there'):
+            continue
+        # Every frame shows the frame's yellow; the still one, taken in the
+        # rise, green too.
+        code, frames = run(['identify', '-format', '%n\n', path])
+        check(code == 0 and int(frames.split()[0]) >= (2 if kind == 'animated' else 1),
+              f'the {kind} picture {path} has too few frames: {frames}')
+        code, colours = run(['convert', path + '[0]', '-format', '%c', 'histogram:info:-'])
+        check(re.search(FRAME_COLOUR, colours, re.I), f'the {kind} picture {path} shows no strip')
+        if kind == 'still':
+            greens = [c for c in re.findall(r'#([0-9A-F]{6})', colours, re.I)
+                      if int(c[2:4], 16) > int(c[0:2], 16) + 40 and int(c[2:4], 16) > int(c[4:6], 16) + 40]
+            check(greens, f'the still picture {path} shows no green column')
+
+
+# ---- no test hook in a shipped program ---------------------------------------------
+
+def hook_names():
+    """What the test builds' hooks leave in a program: the environment
+    variables their sources read (HALORA_...), and the functions their headers
+    declare for the test build (between #ifdef HALORA_TEST_HOOKS and #else)."""
+    sources = [p for folder in ('windows', 'linux')
+               for p in glob.glob(os.path.join(TOP, folder, '**', 'TestHooks.*'), recursive=True)]
+    variables, functions = set(), set()
+    for path in sources:
+        text = read(path).decode('utf-8')
+        variables |= set(re.findall(r'\bHALORA_[A-Z_]+\b', text)) - {'HALORA_TEST_HOOKS'}
+        if path.endswith('.h'):
+            for block in re.findall(r'#ifdef HALORA_TEST_HOOKS\n(.*?)\n#else', text, re.S):
+                code = re.sub(r'//.*', '', block)
+                functions |= set(re.findall(r'\b([A-Z][A-Za-z0-9]*)\s*\(', code))
+    return sources, variables, functions
+
+
+def hooks_in(program, variables, functions):
+    """The hook names found in a program's symbols (nm, demangled) and in
+    its strings, narrow and wide."""
+    nm = 'x86_64-w64-mingw32-nm' if program.lower().endswith('.exe') else 'nm'
+    texts = []
+    for args in ([nm, '-C', program], [nm, '-C', '-D', program],
+                 ['strings', '-a', program], ['strings', '-a', '-e', 'l', program]):
+        texts.append(run(args)[1])
+    text = '\n'.join(texts)
+    found = {v for v in variables if v in text}
+    found |= {f for f in functions if re.search(r'\b' + f + r'\b', text)}
+    if re.search(r'\bhooks::', text):
+        found.add('hooks::')
+    return found
+
+
+def check_hooks(_):
+    sources, variables, functions = hook_names()
+    if not check(sources and variables and functions,
+                 f'no test hooks found to look for (sources {sources}, variables {variables}, '
+                 f'functions {functions})'):
+        return
+    deb = artefact('halora_*_amd64.deb')
+    root = unpacked(deb, tempfile.mkdtemp(prefix='halora-hooks-'))
+    try:
+        shipped = {'Halora.exe of the zip and the installer': BUILT_EXE,
+                   'halora of the Debian package': os.path.join(root, 'usr/bin/halora')}
+        for name, program in shipped.items():
+            found = hooks_in(program, variables, functions)
+            check(not found, f'{name} carries test hooks: {", ".join(sorted(found))}')
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    # The scan itself: it must find the hooks of the test builds.
+    for program in (os.path.join(TOP, 'build', 'mingw', 'testhooks', 'Halora.exe'),
+                    os.path.join(TOP, 'build', 'native', 'linux', 'halora-testhooks')):
+        if check(os.path.exists(program), f'{program} is missing: run scripts/build.sh --all'):
+            check(hooks_in(program, variables, functions),
+                  f'the scan finds no hook in the test build {program}')
+
+
 def release_in_clone(folder, **extra_env):
     """Clones the commit into folder and runs the release there, with
     extra_env added to the environment; returns its dist/, its Halora.exe
@@ -991,7 +1081,7 @@ def check_signed(_):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
-    parser.add_argument('check', choices=['zip', 'installer', 'running', 'upgrade', 'deb', 'hardening',
+    parser.add_argument('check', choices=['zip', 'installer', 'running', 'upgrade', 'deb', 'hardening', 'hooks', 'start',
                                             'reproducible', 'signed'])
     args = parser.parse_args()
     globals()['check_' + args.check](args)
