@@ -23,11 +23,12 @@
 #include "tests/support/FakeTickSource.h"
 #include "core/MemoryCanvas.h"
 #include "core/Painter.h"
+#include "core/Strip.h"
 
 namespace {
 
-constexpr int Width = 14;
-constexpr int Height = 400;
+constexpr int Width = core::StripWidth;
+constexpr int Height = core::StripDesignHeight;
 
 // The breath state just before the tick whose new level crosses `level` in
 // `phase`: rising, from below it to at or above it; falling, from above it

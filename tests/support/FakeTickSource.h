@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/Strip.h"
 #include "core/TickSource.h"
 
 namespace halora_test {
 
 class FakeTickSource final : public core::TickSource {
 public:
-    explicit FakeTickSource(std::uint32_t interval = 50) : interval_(interval) {}
+    explicit FakeTickSource(std::uint32_t interval = core::TickInterval) : interval_(interval) {}
 
     std::function<void()> OnTimer;
 
