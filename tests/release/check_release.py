@@ -35,6 +35,7 @@ from session import wine_processes, windows_of_class  # noqa: E402
 
 DIST = os.path.join(TOP, 'dist')
 BUILT_EXE = os.path.join(TOP, 'build', 'release-mingw', 'Halora.exe')
+TEST_HOOKS_HEADER = os.path.join(TOP, 'windows', 'forms', 'TestHooks.h')
 STRIP_SIZE = (14, 400)
 FRAME_COLOUR = '#D5D330'  # the strip's yellow frame, as X shows it
 
@@ -671,6 +672,15 @@ def check_hardening(_):
         modes = doc.find('.//ws16:dpiAwareness', ns)
         check(modes is not None and modes.text.split(',')[0].strip() == 'PerMonitorV2',
               'manifest: not aware of each monitor\'s resolution first (dpiAwareness PerMonitorV2)')
+
+    # Nothing of the test build's hooks: none of the variables they read, as
+    # TestHooks.h lists them, in either of the program's kinds of text.
+    hooks = sorted(set(re.findall(r'\b(HALORA_[A-Z_]+)=', read(TEST_HOOKS_HEADER).decode())))
+    built = read(BUILT_EXE)
+    if check(hooks, f'{TEST_HOOKS_HEADER} lists no hook'):
+        for name in hooks:
+            check(name.encode() not in built and name.encode('utf-16-le') not in built,
+                  f'Halora.exe holds the test hook {name}')
 
     deb = artefact('halora_*_amd64.deb')
     root = unpacked(deb, tempfile.mkdtemp(prefix='halora-hardening-'))

@@ -1,8 +1,5 @@
+// Built only into the test build's library (forms_hooks).
 #include "windows/forms/TestHooks.h"
-
-#include "windows/forms/Forms.h"
-
-#ifdef HALORA_TEST_HOOKS
 
 #include <windows.h>
 
@@ -68,8 +65,8 @@ long live = 0;
 void CountHandle(int delta) { live += delta; }
 long LiveHandles() { return live; }
 
-void PlayResolutionChange(HWND window, int ppi) {
-    static int current = forms::PixelsPerInchOf(window);  // what the played system last gave the window
+void PlayResolutionChange(HWND window, int from, int ppi) {
+    static int current = from;  // what the played system last gave the window
     RECT was{};
     GetWindowRect(window, &was);
     SIZE size{was.right - was.left, was.bottom - was.top};
@@ -82,5 +79,3 @@ void PlayResolutionChange(HWND window, int ppi) {
 }
 
 }  // namespace forms::hooks
-
-#endif

@@ -1,8 +1,9 @@
 #pragma once
 // Failures that tests can inject into the layer, and what it hands the shell.
-// Only the test build (HALORA_TEST_HOOKS) has them; in the shipped program
-// every request goes straight to the system and nothing is read from the
-// environment.
+// Only the test build (HALORA_TEST_HOOKS, library forms_hooks) has them; in
+// the shipped program each is an empty inline, every request goes straight
+// to the system and nothing is read from the environment. This header and
+// its source include nothing of the layer.
 //
 //   HALORA_FAIL_TIMER=N  the N-th start of a timer in the process fails
 //   HALORA_FAIL_DC=N     the N-th drawing call outside a paint request finds
@@ -39,7 +40,9 @@ void CountHandle(int delta);
 long LiveHandles();
 constexpr UINT ResolutionChangeRequest = WM_APP + 0x100;
 constexpr bool IsResolutionChangeRequest(UINT msg) { return msg == ResolutionChangeRequest; }
-void PlayResolutionChange(HWND window, int ppi);
+// `from`: the window's resolution as the form reads it, where the played
+// system starts from.
+void PlayResolutionChange(HWND window, int from, int ppi);
 #else
 constexpr bool FailTimerStart() { return false; }
 constexpr bool FailDrawing() { return false; }
@@ -47,7 +50,7 @@ struct PaintRequest {};
 inline void RecordShellRequest(HWND, const char*, int) {}
 inline void CountHandle(int) {}
 constexpr bool IsResolutionChangeRequest(UINT) { return false; }
-inline void PlayResolutionChange(HWND, int) {}
+inline void PlayResolutionChange(HWND, int, int) {}
 #endif
 
 }  // namespace forms::hooks
