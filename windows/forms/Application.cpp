@@ -1,6 +1,11 @@
 #include "windows/forms/Application.h"
 
+#include <climits>
+
 #include "core/Content.h"
+#include "core/Scaling.h"
+#include "windows/forms/Preview.h"
+#include "windows/forms/TestHooks.h"
 
 namespace forms {
 
@@ -20,9 +25,34 @@ std::wstring DefaultTitle() {
     return name;
 }
 
-HICON LoadMainIcon(int size) {
-    return static_cast<HICON>(
-        LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, LR_SHARED));
+// Without LR_SHARED: a shared load returns the first image of that name in
+// the cache whatever size is asked for, and is not for sizes other than the
+// system's standard ones ("LoadImage function").
+// Each at the system's size (`metric`), `design` pixels at 96 pixels per
+// inch: at a resolution no screen has the design's own size, as the strip's
+// height does (an icon sized by 100000 pixels per inch is more than the X
+// server takes under Wine).
+unique_hicon LoadMainIcon(int metric, int design) {
+    const int system = GetSystemMetrics(metric);
+    const int size = system > 0 && core::ScreenCanHave(double(system) * core::DesignPixelsPerInch / design) ? system
+                                                                                                          : design;
+    return unique_hicon(
+        static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, 0)));
+}
+
+// A preview that has been handed out is refreshed at most this often while
+// the taskbar shows it: the column moves on every tick.
+constexpr UINT_PTR PreviewTimerId = 1;
+constexpr UINT PreviewRefreshMs = 1000;
+
+// Windows restarts the program at sign-in after an update's restart when
+// the user has asked for that ("RegisterApplicationRestart function"): the
+// strip is there again. Never after a crash or a hang, so that a program
+// that fails at once does not come back again and again.
+void RegisterForRestart() {
+    const DWORD flags = RESTART_NO_CRASH | RESTART_NO_HANG;
+    hooks::RecordRestartRegistration(nullptr, flags);
+    RegisterApplicationRestart(nullptr, flags);
 }
 
 int ShowCommandOfLauncher() {
@@ -58,8 +88,9 @@ void SpendFirstShowWindow() {
 
 }  // namespace
 
-TApplication::TApplication() : Window(), TComponent(nullptr), title_(DefaultTitle()) {
+TApplication::TApplication() : TApplicationIcons(), Window(), TComponent(nullptr), title_(DefaultTitle()) {
     Application = this;
+    hooks::ApplyDpiAwareness();
     SetExceptionReport([](const std::wstring& message) {
         if (Application) Application->ShowException(message);
     });
@@ -67,24 +98,28 @@ TApplication::TApplication() : Window(), TComponent(nullptr), title_(DefaultTitl
     p.style = WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX;
     p.x = GetSystemMetrics(SM_CXSCREEN) / 2;
     p.y = GetSystemMetrics(SM_CYSCREEN) / 2;
-    p.icon = LoadMainIcon(32);
-    p.smallIcon = LoadMainIcon(16);
+    p.icon = Large.get();
+    p.smallIcon = Small.get();
     CreateHandle(p);
     SetWindowTextW(Handle(), title_.c_str());
     // The small icon first: a window given a large icon while it has no
     // small one gets a small one derived like the class's.
-    SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(LoadMainIcon(16)));
-    SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LoadMainIcon(32)));
+    SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Small.get()));
+    SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Large.get()));
+    HandPreviewsFrom(Handle());
 }
+
+TApplicationIcons::TApplicationIcons()
+    : Large(LoadMainIcon(SM_CXICON, 32)), Small(LoadMainIcon(SM_CXSMICON, 16)) {}
 
 TApplication::~TApplication() {
     SetExceptionReport(nullptr);
     Application = nullptr;
 }
 
-// Nothing to do: the program's awareness of the screen's resolution (the
-// height scales with it) is declared once, in its manifest.
-void TApplication::Initialize() {}
+// The program's awareness of the screen's resolution (the height scales with
+// it) is declared once, in its manifest; here it registers for a restart.
+void TApplication::Initialize() { RegisterForRestart(); }
 
 void TApplication::AdoptMainForm(TForm* form) {
     if (!mainForm_) mainForm_ = form;
@@ -156,9 +191,40 @@ LRESULT TApplication::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     // on here.
     case WM_SETFOCUS: HandFocusToMainForm(); return 0;
     case WM_CONTEXTMENU: ContextMenuRequest(lp); return 0;
+    case WM_DWMSENDICONICTHUMBNAIL: SendThumbnail(lp); return 0;
+    case WM_DWMSENDICONICLIVEPREVIEWBITMAP: SendLivePreview(); return 0;
+    case WM_TIMER: TimerFired(wp); return 0;
     default: break;
     }
     return Window::HandleMessage(msg, wp, lp);
+}
+
+// At most as wide as the high word of `largest` and as high as its low word
+// ("WM_DWMSENDICONICTHUMBNAIL message").
+void TApplication::SendThumbnail(LPARAM largest) {
+    const unique_hbitmap picture = PictureOf(mainForm_ ? mainForm_->Handle() : nullptr, HIWORD(largest),
+                                             LOWORD(largest));
+    if (!picture) return;
+    SetThumbnail(Handle(), picture.get());
+    SetTimer(Handle(), PreviewTimerId, PreviewRefreshMs, nullptr);
+}
+
+// The strip where it is, at its size.
+void TApplication::SendLivePreview() {
+    const HWND form = mainForm_ ? mainForm_->Handle() : nullptr;
+    const unique_hbitmap picture = PictureOf(form, SHRT_MAX, SHRT_MAX);
+    if (!picture) return;
+    RECT own{}, strip{};
+    GetWindowRect(Handle(), &own);
+    GetWindowRect(form, &strip);
+    SetLivePreview(Handle(), picture.get(), POINT{strip.left - own.left, strip.top - own.top});
+    SetTimer(Handle(), PreviewTimerId, PreviewRefreshMs, nullptr);
+}
+
+void TApplication::TimerFired(WPARAM id) {
+    if (id != PreviewTimerId) return;
+    KillTimer(Handle(), PreviewTimerId);
+    InvalidatePreviews(Handle());
 }
 
 HWND TApplication::ActiveFormWindow() const {

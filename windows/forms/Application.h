@@ -12,12 +12,22 @@
 
 #include "windows/forms/Classes.h"
 #include "windows/forms/Form.h"
+#include "windows/forms/Handle.h"
 #include "windows/forms/Window.h"
 
 namespace forms {
 
 // Its components (the main form first) go before its own window does.
-class TApplication : private Window, public TComponent, public TFormOwner {
+// MAINICON at the system's two icon sizes, each loaded on its own: the
+// window and its class use them until the window is gone, so they are given
+// back after it (a base made before the window's).
+struct TApplicationIcons {
+    TApplicationIcons();
+    unique_hicon Large;
+    unique_hicon Small;
+};
+
+class TApplication : private TApplicationIcons, private Window, public TComponent, public TFormOwner {
 public:
     TApplication();
     ~TApplication() override;
@@ -74,6 +84,12 @@ private:
     // form, as does a context-menu request from the keyboard.
     void HandFocusToMainForm();
     void ContextMenuRequest(LPARAM screenPoint);
+
+    // The taskbar asks for the picture of the program (its button belongs to
+    // this hidden window): the main form's, as the screen shows it.
+    void SendThumbnail(LPARAM largest);
+    void SendLivePreview();
+    void TimerFired(WPARAM id);
 
     std::wstring title_;
     TForm* mainForm_ = nullptr;

@@ -114,6 +114,7 @@ void TForm::SizeForResolution(int ppi, SIZE& size) const {
 }
 
 void TForm::ResolutionChanged(const RECT& suggested) {
+    if (!FollowsItsMonitor(Handle())) return;
     SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -28,4 +28,14 @@ int PixelsPerInchOf(HWND window) {
     return screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : core::DesignPixelsPerInch;
 }
 
+bool FollowsItsMonitor(HWND window) {
+    using ContextOf = DPI_AWARENESS_CONTEXT(WINAPI*)(HWND);
+    using AwarenessOf = DPI_AWARENESS(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    static const auto contextOf = SystemFunction<ContextOf>(L"user32.dll", "GetWindowDpiAwarenessContext");
+    static const auto awarenessOf = SystemFunction<AwarenessOf>(L"user32.dll", "GetAwarenessFromDpiAwarenessContext");
+    if (!contextOf || !awarenessOf) return false;
+    const DPI_AWARENESS_CONTEXT context = contextOf(window);
+    return context && awarenessOf(context) == DPI_AWARENESS_PER_MONITOR_AWARE;
+}
+
 }  // namespace forms

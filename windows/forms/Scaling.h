@@ -17,4 +17,11 @@ int ScaledClientHeight(int designHeight, const wchar_t* fontName, int fontHeight
 // later); on older systems, the one resolution of all the screens.
 int PixelsPerInchOf(HWND window);
 
+// Whether `window` follows its own monitor's resolution (per-monitor aware,
+// Windows 10 version 1607 and later). Windows sends WM_DPICHANGED also to a
+// window aware of one resolution for all the screens, which is to ignore it
+// ("WM_DPICHANGED message"): Windows 8.1 and Windows 10 before version 1703
+// make Halora's windows so.
+bool FollowsItsMonitor(HWND window);
+
 }  // namespace forms

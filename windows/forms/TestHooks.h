@@ -11,6 +11,18 @@
 //   HALORA_SHELL_LOG=F   every request to the shell is written to the file F
 //                        (a Windows path), a line each:
 //                          owner=0x.. show=N file=...
+//   HALORA_NO_SEARCH_SYSTEM32=1  a system library loaded with
+//                        LOAD_LIBRARY_SEARCH_SYSTEM32 fails as on Windows 7
+//                        without update KB2533623
+//   HALORA_RESTART_LOG=F the program's registration for a restart is written
+//                        to the file F, a line:  restart flags=N command=...
+//   HALORA_PREVIEW_LOG=F every picture handed to the taskbar's preview is
+//                        written to the file F, a line each:
+//                          kind=thumbnail|live width=W height=H pixels=...
+//                        (each pixel 8 hex digits, 0xAARRGGBB, rows top down)
+//   HALORA_DPI_AWARENESS=system  the program's windows are made aware of
+//                        one resolution for all the screens, as Windows 8.1
+//                        and Windows 10 before version 1703 make them
 //
 // The test build also counts the handles the layer holds, so that a long run
 // can show that none leaks; and a form that is sent ResolutionChangeRequest
@@ -35,6 +47,11 @@ struct PaintRequest {
     PaintRequest& operator=(const PaintRequest&) = delete;
 };
 void RecordShellRequest(HWND owner, const char* file, int showCommand);
+bool FailSystemFolderSearch();
+void RecordRestartRegistration(const wchar_t* commandLine, DWORD flags);
+void RecordPreview(const char* kind, HBITMAP picture);
+// Before the first window: the awareness that HALORA_DPI_AWARENESS names.
+void ApplyDpiAwareness();
 // Every handle the layer holds, counted as it is taken and given back.
 void CountHandle(int delta);
 long LiveHandles();
@@ -48,6 +65,10 @@ constexpr bool FailTimerStart() { return false; }
 constexpr bool FailDrawing() { return false; }
 struct PaintRequest {};
 inline void RecordShellRequest(HWND, const char*, int) {}
+constexpr bool FailSystemFolderSearch() { return false; }
+inline void RecordRestartRegistration(const wchar_t*, DWORD) {}
+inline void RecordPreview(const char*, HBITMAP) {}
+inline void ApplyDpiAwareness() {}
 inline void CountHandle(int) {}
 constexpr bool IsResolutionChangeRequest(UINT) { return false; }
 inline void PlayResolutionChange(HWND, int, int) {}
