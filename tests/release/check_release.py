@@ -229,6 +229,21 @@ def check_installer(_):
         files_before = tree(users)
         keys_before = registry_keys(os.path.join(prefix, 'user.reg'))
 
+        # A folder the user cannot write into is refused before anything is
+        # written, and the reason given: one on a read-only mount, as Program
+        # Files is to a user without elevation on Windows (where the wizard's
+        # page says so and keeps Next disabled).
+        locked = os.path.join(prefix, 'drive_c', 'Locked')
+        os.makedirs(locked)
+        read_only = 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && shift && exec "$@"'
+        code, out = run(['unshare', '-m', 'sh', '-c', read_only, 'sh', locked, 'wine', setup, '/S',
+                         '/D=' + windows_path(prefix, os.path.join(locked, 'Halora'))], env=env)
+        run(['wineserver', '-w'], env=env)
+        check(code == 2, f'silent install into a read-only folder exited with {code}, not 2: {out}')
+        check(not os.listdir(locked), f'written into the read-only folder: {os.listdir(locked)}')
+        check(not registry_values(os.path.join(prefix, 'user.reg'), UNINSTALL_KEY),
+              'an uninstall entry after the refused install')
+
         days = {time.strftime('%Y%m%d')}
         code, out = run(['wine', setup, '/S'], env=env)
         run(['wineserver', '-w'], env=env)
@@ -681,7 +696,7 @@ def check_hardening(_):
 
     # Nothing of the test build's hooks: none of the variables they read, as
     # TestHooks.h lists them, in either of the program's kinds of text.
-    hooks = sorted(set(re.findall(r'\b(HALORA_[A-Z_]+)=', read(TEST_HOOKS_HEADER).decode())))
+    hooks = sorted(set(re.findall(r'\b(HALORA_[A-Z0-9_]+)=', read(TEST_HOOKS_HEADER).decode())))
     built = read(BUILT_EXE)
     if check(hooks, f'{TEST_HOOKS_HEADER} lists no hook'):
         for name in hooks:

@@ -17,7 +17,6 @@
 
 namespace forms {
 
-// Its components (the main form first) go before its own window does.
 // MAINICON at the system's two icon sizes, each loaded on its own: the
 // window and its class use them until the window is gone, so they are given
 // back after it (a base made before the window's).
@@ -27,6 +26,8 @@ struct TApplicationIcons {
     unique_hicon Small;
 };
 
+// Its components (the main form first) go before its own window does, and
+// the window before the icons.
 class TApplication : private TApplicationIcons, private Window, public TComponent, public TFormOwner {
 public:
     TApplication();
