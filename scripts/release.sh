@@ -36,3 +36,8 @@ cd dist
 sha256sum Halora-*-win64.zip Halora-*-win64-setup.exe halora_*_amd64.deb > SHA256SUMS
 echo "Release in $PWD ($signing):"
 for f in *; do printf '  %9d  %s\n' "$(stat -c %s "$f")" "$f"; done
+case $signing in
+  unsigned*)
+    echo "The Windows files are UNSIGNED: SmartScreen warns on the first start of each, and where Smart App Control is on (Windows 11) it blocks them outright, with no way to run them anyway; sign them (docs/releasing.md) before handing them to users."
+    ;;
+esac

@@ -11,7 +11,9 @@
 ; installed copy, which its uninstall entry names), adds a Start-menu shortcut and an entry in
 ; the user's list of installed programs. A 64-bit installer for a 64-bit
 ; program. Its texts are Russian, like the program's. /S installs and
-; uninstalls silently.
+; uninstalls silently. A folder the user cannot write into is refused with
+; the reason; the uninstall entry carries the day of the install and the
+; maker's site ("Uninstall Registry Key").
 ; A Halora started from the installation folder holds Halora.exe: before
 ; replacing or removing it, both close that Halora the way its own window's
 ; close does (it ends with exit code 0), after asking unless they run
@@ -22,6 +24,9 @@
 Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
+; Drawn at the screen's own resolution, sharp at 150 % and above, instead of
+; stretched by the system.
+ManifestDPIAware true
 
 !ifdef PLUGINS
   !addplugindir /amd64-unicode "${PLUGINS}"
@@ -61,6 +66,8 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "Copyright (C) 2026 Kolmeta"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD}"
+!define DIRECTORY_TEXT "Halora будет установлена в указанную папку. Чтобы выбрать другую, нажмите «Обзор…»."
+!define MUI_DIRECTORYPAGE_TEXT_TOP "${DIRECTORY_TEXT}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\Halora.exe"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -131,10 +138,62 @@ FunctionEnd
 !insertmacro HALORA_RUNNING ""
 !insertmacro HALORA_RUNNING "un."
 
+; ---------------------------------------------------------------- the folder
+
+!define DIRECTORY_TEXT_ID 1006  ; the directory page's text above the folder
+!define NOT_WRITABLE "Halora нельзя установить в $INSTDIR: у вас нет права записи в эту папку (для папок вроде Program Files нужны права администратора). Выберите папку в своём профиле, например $LOCALAPPDATA\Programs\Halora."
+
+; $R9: "" if the user may write into $INSTDIR (into the nearest folder of it
+; that exists, where it is yet to be made), else why not. Windows refuses the
+; write in Program Files to an installer without elevation.
+Function CheckFolder
+  StrCpy $R9 ""
+  StrCpy $R8 "$INSTDIR"
+  ${DoUntil} ${FileExists} "$R8\*.*"
+    ${GetParent} "$R8" $R8
+    ${If} $R8 == ""
+      Return  ; no such drive: the page's own check says so
+    ${EndIf}
+  ${Loop}
+  ClearErrors
+  FileOpen $R7 "$R8\halora-write-check.tmp" w
+  ${If} ${Errors}
+    StrCpy $R9 "${NOT_WRITABLE}"
+    Return
+  ${EndIf}
+  FileClose $R7
+  Delete "$R8\halora-write-check.tmp"
+FunctionEnd
+
+; A folder the user cannot write into cannot be chosen: the page says why in
+; its text above the folder, and Next stays disabled.
+Function .onVerifyInstDir
+  Call CheckFolder
+  FindWindow $R7 "#32770" "" $HWNDPARENT
+  ${If} $R7 P<> 0
+    GetDlgItem $R7 $R7 ${DIRECTORY_TEXT_ID}
+    ${If} $R9 == ""
+      SendMessage $R7 ${WM_SETTEXT} 0 "STR:${DIRECTORY_TEXT}"
+    ${Else}
+      SendMessage $R7 ${WM_SETTEXT} 0 "STR:$R9"
+    ${EndIf}
+  ${EndIf}
+  ${If} $R9 != ""
+    Abort
+  ${EndIf}
+FunctionEnd
+
 ; ---------------------------------------------------------------- sections
 
 Section
   SetShellVarContext current
+  ; A silent install with /D names its folder without the page.
+  Call CheckFolder
+  ${If} $R9 != ""
+    MessageBox MB_OK|MB_ICONSTOP "$R9" /SD IDOK
+    SetErrorLevel 2
+    Abort
+  ${EndIf}
   StrCpy $0 "Halora запущена. Закрыть её и продолжить установку?"
   Call CloseHalora
   ${If} $0 == "cancel"
@@ -157,6 +216,7 @@ Section
   CreateShortcut "$SMPROGRAMS\Halora.lnk" "$INSTDIR\Halora.exe" "" "$INSTDIR\Halora.exe" 0
 
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  ${GetTime} "" "L" $3 $4 $5 $6 $7 $8 $9  ; day, month, year, ... of today
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Halora"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "Kolmeta"
@@ -165,6 +225,8 @@ Section
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallDate" "$5$4$3"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "URLInfoAbout" "https://kolmeta.ru"
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd

@@ -224,5 +224,32 @@ TEST_F(DpiChangeTest, TheStripTakesTheHeightOfTheNewResolutionAndKeepsItsWidth) 
     }
 }
 
+// Windows 8.1 and Windows 10 before version 1703 make Halora's windows
+// aware of one resolution for all the screens; such a window may still be
+// sent WM_DPICHANGED and is to ignore it ("WM_DPICHANGED message"). The test
+// build makes its windows so and is played the change the case above plays,
+// which there resizes the strip at once: here it keeps its size and place.
+TEST_F(DpiChangeTest, AWindowAwareOfOneResolutionForAllScreensKeepsItsSize) {
+    LaunchOptions o;
+    o.testhooks = true;
+    o.env["HALORA_DPI_AWARENESS"] = "system";
+    const XWin was = Start(o);
+    ASSERT_EQ(was.height, StripH);
+    ASSERT_EQ(e2e::Run(Target().ProbeCommand({"send", "TMainForm", std::to_string(ResolutionChangeRequest), "144"}),
+                       milliseconds(40000)), 0);
+    // The change has been handled when the send returns; a strip that
+    // follows it shows its new size within milliseconds.
+    std::optional<XWin> strip;
+    EXPECT_FALSE(WaitFor([&] {
+        strip = app_.FindStripOfAnyHeight();
+        return !strip || strip->height != was.height || strip->y != was.y;
+    }, milliseconds(1500), milliseconds(10)))
+        << "the strip is " << (strip ? std::to_string(strip->width) + " x " + std::to_string(strip->height) + " at " +
+                                           std::to_string(strip->x) + "," + std::to_string(strip->y)
+                                     : std::string("gone"));
+    const Look look = LookFor([&] { return Grab(was.x, was.y, StripW, StripH); }, FrameFault);
+    EXPECT_EQ(look.fault, "") << look.picture.Save("dpi-system-aware");
+}
+
 }  // namespace
 }  // namespace e2e

@@ -205,6 +205,8 @@ std::optional<Image> Settled(int x, int y, int width, int height, milliseconds t
 std::string Compare(const Image& got, const Image& want, const std::string& name);
 // The same from another X display (e.g. the one a compositor runs on).
 Image Grab(Display* dpy, int x, int y, int width, int height);
+// The one 16 x 16 image of res/Halora.ico as 0xAARRGGBB, top row first.
+std::vector<std::uint32_t> IconFilePixels();
 
 // ---- input (XTest) -----------------------------------------------------------------
 

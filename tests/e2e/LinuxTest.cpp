@@ -10,8 +10,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace e2e {
 namespace {
@@ -21,21 +19,6 @@ protected:
     void SetUp() override { E2E_LINUX_ONLY("the Windows build's counterparts are in StripTest and DpiTest"); }
 };
 
-// The 16 x 16 image of res/Halora.ico as 0xAARRGGBB, top row first.
-std::vector<std::uint32_t> IconFile() {
-    std::ifstream f(std::string(HALORA_SOURCE_DIR) + "/res/Halora.ico", std::ios::binary);
-    const std::vector<unsigned char> b{std::istreambuf_iterator<char>(f), {}};
-    auto u32 = [&](std::size_t at) {
-        return static_cast<std::uint32_t>(b.at(at) | b.at(at + 1) << 8 | b.at(at + 2) << 16 | b.at(at + 3) << 24);
-    };
-    const std::size_t image = u32(6 + 12), pixels = image + u32(image);  // after the BITMAPINFOHEADER
-    std::vector<std::uint32_t> out(16 * 16);
-    for (int y = 0; y < 16; ++y)  // stored bottom-up, BGRA
-        for (int x = 0; x < 16; ++x)
-            out[static_cast<std::size_t>(y * 16 + x)] = u32(pixels + static_cast<std::size_t>(((15 - y) * 16 + x) * 4));
-    return out;
-}
-
 TEST_F(LinuxTest, TheStripCarriesHaloraIconForTheTaskbar) {
     const XWin strip = Start();
     const auto icon = ListProperty(strip.id, "_NET_WM_ICON", XA_CARDINAL);
@@ -44,7 +27,7 @@ TEST_F(LinuxTest, TheStripCarriesHaloraIconForTheTaskbar) {
     EXPECT_EQ(icon[0], 16u);
     EXPECT_EQ(icon[1], 16u);
     ASSERT_EQ(icon.size(), 2u + 16 * 16) << "more than the one 16 x 16 image";
-    const auto want = IconFile();
+    const auto want = IconFilePixels();
     for (std::size_t i = 0; i < want.size(); ++i) {
         const auto got = static_cast<std::uint32_t>(icon[2 + i]);
         const unsigned alpha = want[i] >> 24;

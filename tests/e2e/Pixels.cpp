@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -76,6 +77,20 @@ std::string Image::Save(const std::string& name) const {
         f.write(rgb, 3);
     }
     return path;
+}
+
+std::vector<std::uint32_t> IconFilePixels() {
+    std::ifstream f(std::string(HALORA_SOURCE_DIR) + "/res/Halora.ico", std::ios::binary);
+    const std::vector<unsigned char> b{std::istreambuf_iterator<char>(f), {}};
+    auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(b.at(at) | b.at(at + 1) << 8 | b.at(at + 2) << 16 | b.at(at + 3) << 24);
+    };
+    const std::size_t image = u32(6 + 12), pixels = image + u32(image);  // after the BITMAPINFOHEADER
+    std::vector<std::uint32_t> out(16 * 16);
+    for (int y = 0; y < 16; ++y)  // stored bottom-up, BGRA
+        for (int x = 0; x < 16; ++x)
+            out[static_cast<std::size_t>(y * 16 + x)] = u32(pixels + static_cast<std::size_t>(((15 - y) * 16 + x) * 4));
+    return out;
 }
 
 }  // namespace e2e

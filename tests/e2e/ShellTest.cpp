@@ -84,19 +84,22 @@ INSTANTIATE_TEST_SUITE_P(Boxes, ActiveAfterBoxTest, ::testing::ValuesIn(BoxCases
 
 // ---- the site ---------------------------------------------------------------------
 
-class ShellTest : public AppTest {};
+// On a system that loads libraries from the system folder by the search
+// flag, and on one without it (Windows 7 without update KB2533623, where
+// LoadLibraryExW with LOAD_LIBRARY_SEARCH_SYSTEM32 fails), the shell gets
+// the site all the same.
+class ShellTest : public AppTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_F(ShellTest, TheSiteIsHandedToTheShellShownAndOwnedByTheStrip) {
+TEST_P(ShellTest, TheSiteIsHandedToTheShellShownAndOwnedByTheStrip) {
     E2E_WINDOWS_ONLY("what the program hands the shell is written down by Halora.exe's test build");
     const OpenerStub opener("shell-opener");
     const std::string log = Session::Get().WorkDir() + "/shell-requests.txt";
     std::remove(log.c_str());
-    std::string windowsLog = "Z:" + log;
-    for (char& ch : windowsLog)
-        if (ch == '/') ch = '\\';
+    const std::string windowsLog = WindowsPath(log);
     LaunchOptions o;
     o.testhooks = true;
     o.env["HALORA_SHELL_LOG"] = windowsLog;
+    if (GetParam()) o.env["HALORA_NO_SEARCH_SYSTEM32"] = "1";
     opener.Apply(o);
     Start(o);
     const auto strip = FindWin(ProbeList(), "TMainForm");
@@ -116,6 +119,10 @@ TEST_F(ShellTest, TheSiteIsHandedToTheShellShownAndOwnedByTheStrip) {
         << "nothing was handed to xdg-open";
     EXPECT_TRUE(app_.Running());
 }
+
+INSTANTIATE_TEST_SUITE_P(SystemFolder, ShellTest, ::testing::Values(false, true), [](const ::testing::TestParamInfo<bool>& p) {
+    return std::string(p.param ? "WithoutTheSearchFlag" : "ByTheSearchFlag");
+});
 
 // ---- the side the menu opens on --------------------------------------------------
 

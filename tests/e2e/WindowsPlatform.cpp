@@ -47,10 +47,14 @@ std::vector<std::string> WindowsPlatform::ProgramCommand(bool testhooks, int sho
     if (show < 0) return {"wine", exe};
     // The probe starts it as a launcher does, with this show command, and
     // hands its exit code on.
-    std::string path = "Z:" + exe;
-    for (auto& c : path)
+    return {"wine", probe_, "run", std::to_string(show), WindowsPath(exe)};
+}
+
+std::string WindowsPath(const std::string& path) {
+    std::string windows = "Z:" + path;
+    for (auto& c : windows)
         if (c == '/') c = '\\';
-    return {"wine", probe_, "run", std::to_string(show), path};
+    return windows;
 }
 
 std::vector<std::string> WindowsPlatform::ProbeCommand(const std::vector<std::string>& args,

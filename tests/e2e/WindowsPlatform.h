@@ -28,6 +28,9 @@ private:
     bool wineserverStarted_ = false;
 };
 
+// `path` of this machine as Wine's programs name it (on drive Z:).
+std::string WindowsPath(const std::string& path);
+
 // ---- the Win32 side, as probe.exe lists it ---------------------------------------
 
 struct WinInfo {

@@ -38,6 +38,7 @@ from session import wine_processes, windows_of_class  # noqa: E402
 
 DIST = os.path.join(TOP, 'dist')
 BUILT_EXE = os.path.join(TOP, 'build', 'release-mingw', 'Halora.exe')
+TEST_HOOKS_HEADER = os.path.join(TOP, 'windows', 'forms', 'TestHooks.h')
 STRIP_SIZE = (14, 400)
 FRAME_COLOUR = '#D5D330'  # the strip's yellow frame, as X shows it
 
@@ -231,9 +232,26 @@ def check_installer(_):
         files_before = tree(users)
         keys_before = registry_keys(os.path.join(prefix, 'user.reg'))
 
+        # A folder the user cannot write into is refused before anything is
+        # written, and the reason given: one on a read-only mount, as Program
+        # Files is to a user without elevation on Windows (where the wizard's
+        # page says so and keeps Next disabled).
+        locked = os.path.join(prefix, 'drive_c', 'Locked')
+        os.makedirs(locked)
+        read_only = 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && shift && exec "$@"'
+        code, out = run(['unshare', '-m', 'sh', '-c', read_only, 'sh', locked, 'wine', setup, '/S',
+                         '/D=' + windows_path(prefix, os.path.join(locked, 'Halora'))], env=env)
+        run(['wineserver', '-w'], env=env)
+        check(code == 2, f'silent install into a read-only folder exited with {code}, not 2: {out}')
+        check(not os.listdir(locked), f'written into the read-only folder: {os.listdir(locked)}')
+        check(not registry_values(os.path.join(prefix, 'user.reg'), UNINSTALL_KEY),
+              'an uninstall entry after the refused install')
+
+        days = {time.strftime('%Y%m%d')}
         code, out = run(['wine', setup, '/S'], env=env)
         run(['wineserver', '-w'], env=env)
         check(code == 0, f'silent install exited with {code}: {out}')
+        days.add(time.strftime('%Y%m%d'))  # the install may have run over midnight
 
         home, instdir = install_folder(prefix)
         user = os.path.basename(home)
@@ -267,8 +285,12 @@ def check_installer(_):
             'EstimatedSize': size_kib,
             'NoModify': 1,
             'NoRepair': 1,
+            'URLInfoAbout': 'https://kolmeta.ru',
         }
         values = registry_values(os.path.join(prefix, 'user.reg'), UNINSTALL_KEY)
+        check(values.get('InstallDate') in days,
+              f'uninstall entry InstallDate: expected one of {sorted(days)}, got {values.get("InstallDate")!r}')
+        expected['InstallDate'] = values.get('InstallDate')
         for name in sorted(set(expected) | set(values)):
             check(values.get(name) == expected.get(name),
                   f'uninstall entry {name}: expected {expected.get(name)!r}, got {values.get(name)!r}')
@@ -675,6 +697,24 @@ def check_hardening(_):
         check(modes is not None and modes.text.split(',')[0].strip() == 'PerMonitorV2',
               'manifest: not aware of each monitor\'s resolution first (dpiAwareness PerMonitorV2)')
 
+    # Nothing of the test build's hooks: none of the variables they read, as
+    # TestHooks.h lists them, in either of the program's kinds of text.
+    hooks = sorted(set(re.findall(r'\b(HALORA_[A-Z0-9_]+)=', read(TEST_HOOKS_HEADER).decode())))
+    built = read(BUILT_EXE)
+    if check(hooks, f'{TEST_HOOKS_HEADER} lists no hook'):
+        for name in hooks:
+            check(name.encode() not in built and name.encode('utf-16-le') not in built,
+                  f'Halora.exe holds the test hook {name}')
+
+    # The installer's wizard is drawn at the screen's resolution.
+    setup = artefact('Halora-*-win64-setup.exe')
+    code, headers = run(['x86_64-w64-mingw32-objdump', '-p', setup])
+    manifest = manifest_of(setup, headers) if code == 0 else None
+    if check(manifest is not None, f'{setup}: no application manifest'):
+        aware = ET.fromstring(manifest).find('.//{http://schemas.microsoft.com/SMI/2005/WindowsSettings}dpiAware')
+        check(aware is not None and aware.text.strip().lower() == 'true',
+              'installer manifest: not aware of the screen resolution (ManifestDPIAware true)')
+
     deb = artefact('halora_*_amd64.deb')
     root = unpacked(deb, tempfile.mkdtemp(prefix='halora-hardening-'))
     try:
@@ -819,6 +859,10 @@ def check_reproducible(_):
         started_at = time.monotonic()
         second = release_in_clone(os.path.join(work, 'two', 'deeper'))
         print(f'release in a clone: {time.monotonic() - started_at:.0f} s')
+        # Without a key the last line says what unsigned files mean for users.
+        last = second[2].strip().splitlines()[-1] if second[2].strip() else ''
+        check(last.startswith('The Windows files are UNSIGNED') and 'Smart App Control' in last,
+              f'an unsigned release ends with {last!r}')
         pairs = [(first[1], second[1])]
         pairs += [(os.path.join(first[0], n), os.path.join(second[0], n)) for n in sorted(os.listdir(first[0]))]
         check(sorted(os.listdir(first[0])) == sorted(os.listdir(second[0])),

@@ -74,6 +74,9 @@ private:
 using unique_hwnd = unique_any<HWND, &DestroyWindow>;
 using unique_hmenu = unique_any<HMENU, &DestroyMenu>;
 using unique_hfont = unique_any<HFONT, &DeleteObject>;
+using unique_hbitmap = unique_any<HBITMAP, &DeleteObject>;
+using unique_hicon = unique_any<HICON, &DestroyIcon>;
+using unique_memory_dc = unique_any<HDC, &DeleteDC>;
 
 // A device context borrowed with GetDC from a window (or from the screen,
 // when the window is null), given back with ReleaseDC.

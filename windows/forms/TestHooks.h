@@ -1,8 +1,9 @@
 #pragma once
 // Failures that tests can inject into the layer, and what it hands the shell.
-// Only the test build (HALORA_TEST_HOOKS) has them; in the shipped program
-// every request goes straight to the system and nothing is read from the
-// environment.
+// Only the test build (HALORA_TEST_HOOKS, library forms_hooks) has them; in
+// the shipped program each is an empty inline, every request goes straight
+// to the system and nothing is read from the environment. This header and
+// its source include nothing of the layer.
 //
 //   HALORA_FAIL_TIMER=N  the N-th start of a timer in the process fails
 //   HALORA_FAIL_DC=N     the N-th drawing call outside a paint request finds
@@ -10,6 +11,18 @@
 //   HALORA_SHELL_LOG=F   every request to the shell is written to the file F
 //                        (a Windows path), a line each:
 //                          owner=0x.. show=N file=...
+//   HALORA_NO_SEARCH_SYSTEM32=1  a system library loaded with
+//                        LOAD_LIBRARY_SEARCH_SYSTEM32 fails as on Windows 7
+//                        without update KB2533623
+//   HALORA_RESTART_LOG=F the program's registration for a restart is written
+//                        to the file F, a line:  restart flags=N command=...
+//   HALORA_PREVIEW_LOG=F every picture handed to the taskbar's preview is
+//                        written to the file F, a line each:
+//                          kind=thumbnail|live width=W height=H pixels=...
+//                        (each pixel 8 hex digits, 0xAARRGGBB, rows top down)
+//   HALORA_DPI_AWARENESS=system  the program's windows are made aware of
+//                        one resolution for all the screens, as Windows 8.1
+//                        and Windows 10 before version 1703 make them
 //
 // The test build also counts the handles the layer holds, so that a long run
 // can show that none leaks; and a form that is sent ResolutionChangeRequest
@@ -34,20 +47,31 @@ struct PaintRequest {
     PaintRequest& operator=(const PaintRequest&) = delete;
 };
 void RecordShellRequest(HWND owner, const char* file, int showCommand);
+bool FailSystemFolderSearch();
+void RecordRestartRegistration(const wchar_t* commandLine, DWORD flags);
+void RecordPreview(const char* kind, HBITMAP picture);
+// Before the first window: the awareness that HALORA_DPI_AWARENESS names.
+void ApplyDpiAwareness();
 // Every handle the layer holds, counted as it is taken and given back.
 void CountHandle(int delta);
 long LiveHandles();
 constexpr UINT ResolutionChangeRequest = WM_APP + 0x100;
 constexpr bool IsResolutionChangeRequest(UINT msg) { return msg == ResolutionChangeRequest; }
-void PlayResolutionChange(HWND window, int ppi);
+// `from`: the window's resolution as the form reads it, where the played
+// system starts from.
+void PlayResolutionChange(HWND window, int from, int ppi);
 #else
 constexpr bool FailTimerStart() { return false; }
 constexpr bool FailDrawing() { return false; }
 struct PaintRequest {};
 inline void RecordShellRequest(HWND, const char*, int) {}
+constexpr bool FailSystemFolderSearch() { return false; }
+inline void RecordRestartRegistration(const wchar_t*, DWORD) {}
+inline void RecordPreview(const char*, HBITMAP) {}
+inline void ApplyDpiAwareness() {}
 inline void CountHandle(int) {}
 constexpr bool IsResolutionChangeRequest(UINT) { return false; }
-inline void PlayResolutionChange(HWND, int) {}
+inline void PlayResolutionChange(HWND, int, int) {}
 #endif
 
 }  // namespace forms::hooks

@@ -1,9 +1,14 @@
 #include "windows/forms/Window.h"
 
 #include "windows/forms/Classes.h"
-#include "windows/forms/Forms.h"
 
 namespace forms {
+
+namespace {
+ExceptionReport installedReport = nullptr;
+}
+
+void SetExceptionReport(ExceptionReport report) noexcept { installedReport = report; }
 
 Window::~Window() {
     // Messages sent while the window goes away must not reach a half-destroyed object.
@@ -70,7 +75,7 @@ void HandleCurrentException() noexcept {
         // not one of ours: reported with an empty text
     }
     try {
-        if (Application) Application->ShowException(message);
+        if (installedReport) installedReport(message);
     } catch (...) {
     }
 }

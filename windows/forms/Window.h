@@ -2,10 +2,13 @@
 // A Win32 window owned by a C++ object: the object takes the window at its
 // first WM_NCCREATE, and one static window procedure finds the object through
 // GWLP_USERDATA (set then, cleared at WM_NCDESTROY) and calls its
-// HandleMessage. An exception escaping a handler is reported
-// in the application's error box and the program goes on.
+// HandleMessage. An exception escaping a handler is handed to the report
+// that the program installed (the application's error box) and the program
+// goes on.
 
 #include <windows.h>
+
+#include <string>
 
 #include "windows/forms/Handle.h"
 
@@ -45,7 +48,15 @@ private:
     unique_hwnd wnd_;
 };
 
-// Reports the exception in flight (call from a catch block) in the error box.
+// What shows the message of an exception that escaped: installed by the
+// layer above (the application, with its error box) while it lives; with
+// none installed nothing is shown.
+using ExceptionReport = void (*)(const std::wstring& message);
+void SetExceptionReport(ExceptionReport report) noexcept;
+
+// Hands the exception in flight (call from a catch block) to the installed
+// report: the message of one of the layer's exceptions, an empty text for
+// any other.
 void HandleCurrentException() noexcept;
 
 }  // namespace forms

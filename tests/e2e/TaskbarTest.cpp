@@ -1,0 +1,208 @@
+// Halora.exe's taskbar button, which belongs to the application's hidden
+// window: the icon at the system's two sizes, the picture Windows shows for
+// it (its thumbnail and live preview), and its registration for a restart
+// after an update.
+
+// Fixture.h brings in GoogleTest, which must come before the X headers.
+#include "tests/e2e/Fixture.h"
+#include "tests/e2e/WindowsPlatform.h"
+
+#include <X11/Xatom.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+namespace e2e {
+namespace {
+
+class TaskbarTest : public AppTest {
+protected:
+    void SetUp() override { E2E_WINDOWS_ONLY("the taskbar button of the application's window"); }
+
+    // A file of this run that the test build writes to, by its Windows name.
+    std::string Log(const char* name) {
+        const std::string path = Session::Get().WorkDir() + "/" + name;
+        std::remove(path.c_str());
+        return path;
+    }
+};
+
+// The value of `key` (key=value, values without spaces) in `line`.
+std::string Field(const std::string& line, const std::string& key) {
+    const std::size_t at = (" " + line).find(" " + key + "=");
+    if (at == std::string::npos) return {};
+    const std::size_t start = at + key.size() + 1;
+    return line.substr(start, line.find(' ', start) - start);
+}
+
+// ---- the icon -----------------------------------------------------------------------
+
+struct IconImage {
+    unsigned long width = 0, height = 0;
+    std::vector<std::uint32_t> px;  // 0xAARRGGBB, top row first
+};
+
+// _NET_WM_ICON: its images one after another, each its width, its height
+// and its pixels.
+std::vector<IconImage> IconImages(Window w) {
+    const auto data = ListProperty(w, "_NET_WM_ICON", XA_CARDINAL);
+    std::vector<IconImage> images;
+    for (std::size_t at = 0; at + 2 <= data.size();) {
+        IconImage image{data[at], data[at + 1], {}};
+        const std::size_t n = image.width * image.height;
+        if (n == 0 || at + 2 + n > data.size()) break;
+        for (std::size_t i = 0; i < n; ++i) image.px.push_back(static_cast<std::uint32_t>(data[at + 2 + i]));
+        images.push_back(std::move(image));
+        at += 2 + n;
+    }
+    return images;
+}
+
+// The button's icon is MAINICON at the small size (16 at 96 pixels per inch:
+// the icon's own image) and at the large one (32), each loaded at its size.
+// A shared load hands back the first size loaded for both.
+TEST_F(TaskbarTest, TheButtonCarriesTheIconAtTheSystemsTwoSizes) {
+    const XWin strip = Start();
+    std::optional<Window> title;
+    std::vector<IconImage> images;
+    ASSERT_TRUE(WaitFor([&] {
+        title = TitleWindowOf(strip.id);
+        return title && !(images = IconImages(*title)).empty();
+    }, milliseconds(10000), milliseconds(20))) << "the taskbar button's window carries no _NET_WM_ICON";
+    std::vector<std::string> sizes;
+    const IconImage* small = nullptr;
+    bool large = false;
+    for (const IconImage& image : images) {
+        sizes.push_back(std::to_string(image.width) + "x" + std::to_string(image.height));
+        if (image.width == 16 && image.height == 16) small = &image;
+        if (image.width == 32 && image.height == 32) large = true;
+    }
+    std::string all;
+    for (const auto& s : sizes) all += s + " ";
+    EXPECT_TRUE(large) << "no 32 x 32 image among " << all;
+    ASSERT_TRUE(small) << "no 16 x 16 image among " << all;
+    // The small one is the icon file's image itself, not one scaled down.
+    const auto want = IconFilePixels();
+    int wrong = 0;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        const std::uint32_t got = small->px[i];
+        const unsigned alpha = want[i] >> 24;
+        if ((got >> 24) != alpha || (alpha == 255 && (got & 0xFFFFFF) != (want[i] & 0xFFFFFF))) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << "pixels of the 16 x 16 image unlike the icon file's";
+}
+
+// ---- the preview --------------------------------------------------------------------
+
+constexpr unsigned SendIconicThumbnail = 0x0323;        // WM_DWMSENDICONICTHUMBNAIL
+constexpr unsigned SendIconicLivePreview = 0x0326;      // WM_DWMSENDICONICLIVEPREVIEWBITMAP
+
+struct Picture {
+    int width = -1, height = -1;
+    std::vector<std::uint32_t> px;  // 0xAARRGGBB
+};
+
+// The pictures the test build recorded, in order.
+std::vector<std::pair<std::string, Picture>> Pictures(const std::string& log) {
+    std::vector<std::pair<std::string, Picture>> out;
+    std::istringstream lines(ReadFile(log));
+    for (std::string line; std::getline(lines, line);) {
+        Picture p;
+        p.width = std::atoi(Field(line, "width").c_str());
+        p.height = std::atoi(Field(line, "height").c_str());
+        const std::string hex = Field(line, "pixels");
+        for (std::size_t at = 0; at + 8 <= hex.size(); at += 8)
+            p.px.push_back(static_cast<std::uint32_t>(std::stoul(hex.substr(at, 8), nullptr, 16)));
+        out.emplace_back(Field(line, "kind"), std::move(p));
+    }
+    return out;
+}
+
+// Windows asks the application's window for the picture of its taskbar
+// button (it sends the message once the window has said it hands the
+// pictures itself; Wine never does, so the probe sends it). The answer is
+// the strip as the screen shows it: the same pixels as one of the strip's
+// pictures on the X server while the request was answered.
+TEST_F(TaskbarTest, ThePreviewIsTheStripAsTheScreenShowsIt) {
+    const std::string log = Log("previews.txt");
+    LaunchOptions o;
+    o.testhooks = true;
+    o.env["HALORA_PREVIEW_LOG"] = WindowsPath(log);
+    const XWin strip = Start(o);
+
+    struct Case {
+        const char* what;
+        unsigned message;
+        int maxWidth, maxHeight;  // of the thumbnail, 0 for the live preview
+        const char* kind;
+        int width, height;  // of the picture
+    };
+    const Case cases[] = {
+        {"thumbnail with room for the strip", SendIconicThumbnail, 200, 400, "thumbnail", StripW, StripH},
+        {"live preview", SendIconicLivePreview, 0, 0, "live", StripW, StripH},
+        {"thumbnail smaller than the strip", SendIconicThumbnail, 100, 100, "thumbnail", 4, 100},
+    };
+    std::size_t seen = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long lp = static_cast<long>(c.maxWidth) << 16 | c.maxHeight;
+        // What the screen shows while the request is answered.
+        std::vector<Image> shown;
+        Process send = Process::Start(Target().ProbeCommand(
+            {"send", "TApplication", std::to_string(c.message), "0", std::to_string(lp)}, 30));
+        const auto grab = [&] {
+            const Image img = Grab(strip.x, strip.y, StripW, StripH);
+            if (shown.empty() || shown.back() != img) shown.push_back(img);
+        };
+        grab();
+        while (send.Running()) {
+            grab();
+            std::this_thread::sleep_for(milliseconds(2));
+        }
+        grab();
+        ASSERT_EQ(send.Wait(milliseconds(1000)), 0) << "the probe found no application window";
+        std::vector<std::pair<std::string, Picture>> pictures;
+        ASSERT_TRUE(WaitFor([&] { return (pictures = Pictures(log)).size() > seen; }, milliseconds(5000)))
+            << "no picture was handed to the taskbar";
+        const auto& [kind, picture] = pictures[seen];
+        seen = pictures.size();
+        EXPECT_EQ(kind, c.kind);
+        ASSERT_EQ(picture.width, c.width);
+        ASSERT_EQ(picture.height, c.height);
+        ASSERT_EQ(picture.px.size(), static_cast<std::size_t>(c.width * c.height));
+        for (std::uint32_t p : picture.px) ASSERT_EQ(p >> 24, 0xFFu) << "a pixel is not opaque";
+        if (c.width != StripW) continue;  // scaled: its size is what can be compared
+        // 0xAARRGGBB against the screen's 0x00BBGGRR.
+        Image got;
+        got.width = c.width;
+        got.height = c.height;
+        for (std::uint32_t p : picture.px) got.px.push_back((p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF));
+        bool same = false;
+        for (const Image& img : shown) same = same || img == got;
+        EXPECT_TRUE(same) << "unlike each of the " << shown.size() << " pictures the screen showed meanwhile: "
+                          << got.Save(std::string("preview-") + c.kind) << " " << shown.back().Save("preview-screen");
+    }
+}
+
+// ---- a restart after an update ------------------------------------------------------
+
+// Registered at start, so that Windows restarts Halora at sign-in after an
+// update's restart when the user has asked for that; never after a crash or
+// a hang (RESTART_NO_CRASH 1 | RESTART_NO_HANG 2), and not kept from the
+// restart after an update (no RESTART_NO_PATCH 4 or RESTART_NO_REBOOT 8).
+TEST_F(TaskbarTest, RegistersForARestartAfterAnUpdateButNotAfterACrashOrAHang) {
+    const std::string log = Log("restart.txt");
+    LaunchOptions o;
+    o.testhooks = true;
+    o.env["HALORA_RESTART_LOG"] = WindowsPath(log);
+    Start(o);
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find('\n') != std::string::npos; }, milliseconds(5000)))
+        << "no registration for a restart";
+    const std::string all = ReadFile(log);
+    EXPECT_EQ(all, "restart flags=3 command=\n") << "registered once, with RESTART_NO_CRASH | RESTART_NO_HANG";
+}
+
+}  // namespace
+}  // namespace e2e
