@@ -38,7 +38,6 @@ from session import wine_processes, windows_of_class  # noqa: E402
 
 DIST = os.path.join(TOP, 'dist')
 BUILT_EXE = os.path.join(TOP, 'build', 'release-mingw', 'Halora.exe')
-TEST_HOOKS_HEADER = os.path.join(TOP, 'windows', 'forms', 'TestHooks.h')
 STRIP_SIZE = (14, 400)
 FRAME_COLOUR = '#D5D330'  # the strip's yellow frame, as X shows it
 
@@ -697,15 +696,6 @@ def check_hardening(_):
         check(modes is not None and modes.text.split(',')[0].strip() == 'PerMonitorV2',
               'manifest: not aware of each monitor\'s resolution first (dpiAwareness PerMonitorV2)')
 
-    # Nothing of the test build's hooks: none of the variables they read, as
-    # TestHooks.h lists them, in either of the program's kinds of text.
-    hooks = sorted(set(re.findall(r'\b(HALORA_[A-Z0-9_]+)=', read(TEST_HOOKS_HEADER).decode())))
-    built = read(BUILT_EXE)
-    if check(hooks, f'{TEST_HOOKS_HEADER} lists no hook'):
-        for name in hooks:
-            check(name.encode() not in built and name.encode('utf-16-le') not in built,
-                  f'Halora.exe holds the test hook {name}')
-
     # The installer's wizard is drawn at the screen's resolution.
     setup = artefact('Halora-*-win64-setup.exe')
     code, headers = run(['x86_64-w64-mingw32-objdump', '-p', setup])
@@ -780,7 +770,7 @@ def hook_names():
     variables, functions = set(), set()
     for path in sources:
         text = read(path).decode('utf-8')
-        variables |= set(re.findall(r'\bHALORA_[A-Z_]+\b', text)) - {'HALORA_TEST_HOOKS'}
+        variables |= set(re.findall(r'\bHALORA_[A-Z0-9_]+\b', text)) - {'HALORA_TEST_HOOKS'}
         if path.endswith('.h'):
             for block in re.findall(r'#ifdef HALORA_TEST_HOOKS\n(.*?)\n#else', text, re.S):
                 code = re.sub(r'//.*', '', block)
