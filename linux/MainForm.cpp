@@ -110,7 +110,11 @@ void TMainForm::ReadDesign() {
     Timer1->SetInterval(core::TickInterval);
     Timer1->OnTimer = [this] { Guarded([this] { Timer1Timer(); }); };
     Timer1->SetEnabled(true);
+}
 
+// The menu and its handlers, made the first time it opens: the strip shows
+// sooner, and a run in which the menu never opens never pays for it.
+void TMainForm::MakeMenu() {
     PopupMenu1 = new QMenu(this);
     periods_ = new QActionGroup(this);
     periods_->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
@@ -118,7 +122,7 @@ void TMainForm::ReadDesign() {
         QAction* a = miTrack->addAction(Utf8(choice.Caption));
         a->setData(choice.Seconds);
         a->setCheckable(true);
-        a->setChecked(choice.Seconds == core::StartPeriod);
+        a->setChecked(choice.Seconds == Period);
         periods_->addAction(a);
         connect(a, &QAction::triggered, this, [this, a] { Guarded([this, a] { miP4Click(a); }); });
         return a;
@@ -308,6 +312,11 @@ void TMainForm::keyPressEvent(QKeyEvent* e) {
     else QWidget::keyPressEvent(e);
 }
 
-void TMainForm::Popup(const QPoint& at) { PopupMenu1->exec(at); }
+void TMainForm::Popup(const QPoint& at) {
+    Guarded([&] {
+        if (!PopupMenu1) MakeMenu();
+        PopupMenu1->exec(at);
+    });
+}
 
 void TMainForm::closeEvent(QCloseEvent*) { QApplication::quit(); }
