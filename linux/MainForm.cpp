@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -78,7 +79,12 @@ void Guarded(F&& handler) {
 
 }  // namespace
 
+void UseHaloraIcon() {
+    if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(QIcon(QStringLiteral(":/Halora.ico")));
+}
+
 void ShowException(const std::exception* e) {
+    UseHaloraIcon();
     QWidget* owner = MainForm && MainForm->isVisible() ? MainForm : nullptr;
     MessageBox(QMessageBox::Critical, ApplicationTitle(), Utf8(core::ErrorText(e ? e->what() : "")), owner);
 }
@@ -165,6 +171,9 @@ void TMainForm::MakeMenu() {
 
 void TMainForm::ShowFirst() {
     Guarded([this] { FormShow(); });
+    // The icon is read once the breath has started: the first band comes a
+    // tick from then, whatever reading it costs.
+    UseHaloraIcon();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     move(screen.x() + (screen.width() - width()) / 2, screen.y() + std::max(0, (screen.height() - height()) / 2));
     show();

@@ -92,6 +92,10 @@ private:
     bool painted_ = false, directTried_ = false;
 };
 
+// Gives every window of the program Halora's icon (the strip's taskbar
+// entry, the boxes), once.
+void UseHaloraIcon();
+
 // Shows an exception in the error box, captioned with the title.
 void ShowException(const std::exception* e);
 
