@@ -3,8 +3,12 @@ by hand on bare xcb), both ticking at the same spacing, each alone on an X
 server of its own (scripts/with-display.sh, a fresh one for every run), in
 turn, for several rounds: all-in CPU (every process of the subject, found by
 descent from the one started, plus the X server), the process's own CPU,
-first paint (from the exec to the first green pixel read back from the X
-server), PSS, wakeups a second; the ratio of each round, then medians."""
+first paint (from the exec to the strip's frame read back from the X
+server), first green (to the first green pixel, one tick in) and what the
+process had spent by then (CPU, page faults), PSS, wakeups a second; the
+ratio of each round, then medians. A second Linux build (one built from an
+earlier commit) can run in the same rounds, for a before and after from one
+run."""
 
 import math
 import os
@@ -59,6 +63,17 @@ def cpu_ms(pid):
     return total / 1e6
 
 
+def page_faults(pid):
+    """Page faults of a process so far (minor and major, /proc/PID/stat)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            s = f.read()
+    except OSError:
+        return math.nan
+    rest = s[s.rindex(")") + 2:].split()
+    return int(rest[7]) + int(rest[9])
+
+
 def wakeups(pid):
     """Times the process's threads went to sleep and were woken (voluntary
     context switches, over every thread)."""
@@ -94,6 +109,9 @@ def run(argv, seconds, log_path, stripwatch):
                 line = w.stdout.readline().split()
                 w.wait()
                 out[key] = (int(line[1]) - t0) / 1e6 if line and line[0] == "match" else math.nan
+            # What the launch cost the process: read as the first green is
+            # seen, the process then waits for its next tick.
+            out["launch_cpu_ms"], out["launch_faults"] = cpu_ms(prog.pid), page_faults(prog.pid)
             if seconds <= 0:
                 return out
             # The steady part: from a few seconds in (start-up done) to the end.
@@ -133,16 +151,21 @@ FIGURES = [("all_ms_per_s", "all-in CPU ms/s (process tree + X server)", "{:.2f}
            ("own_ms_per_s", "CPU of the process alone, ms/s", "{:.2f}"),
            ("xserver_ms_per_s", "X server CPU, ms/s", "{:.2f}"),
            ("first_paint_ms", "first paint ms (exec to the strip's frame on the screen)", "{:.0f}"),
-           ("first_band_ms", "first band ms (exec to the first green pixel, one tick in)", "{:.0f}"),
+           ("first_band_ms", "first green ms (exec to the first green pixel, one tick in)", "{:.0f}"),
+           ("launch_cpu_ms", "CPU ms of the process to the first green", "{:.1f}"),
+           ("launch_faults", "page faults of the process to the first green", "{:.0f}"),
            ("pss_kb", "PSS MB (process tree, at the end)", "{:.1f}"),
            ("wakeups_per_s", "wakeups/s (voluntary switches, every thread)", "{:.1f}")]
 
 
-def floor(native, floor_bin, stripwatch, out_dir, settings):
-    """Rounds of the Linux build and the floor in turn; each run's figures."""
+def floor(native, floor_bin, stripwatch, out_dir, settings, before=None):
+    """Rounds of the Linux build and the floor in turn (and `before`, another
+    Linux build, beside them); each run's figures."""
     seconds, rounds = settings["seconds"], settings["rounds"]
     floor_argv = [floor_bin] + (["--plain"] if settings["floor_plain"] else [])
     subjects = {"linux": [native], "floor": floor_argv}
+    if before:
+        subjects["before"] = [before]
     log_path = os.path.join(out_dir, "floor-xserver.log")
     # A short start of each first, so that neither pays for a cold disk cache.
     for argv in subjects.values():
@@ -160,19 +183,40 @@ def floor(native, floor_bin, stripwatch, out_dir, settings):
                     break
                 log("  the strip was not seen: again")
             runs[name].append(res)
-    starts = {name: [{k: r[k] for k in ("first_paint_ms", "first_band_ms")} for r in runs[name]] for name in subjects}
+    starts = {name: [{k: r[k] for k in STARTS} for r in runs[name]] for name in subjects}
     for i in range(settings["starts"]):
         for name in (list(subjects) if i % 2 == 0 else list(subjects)[::-1]):
             starts[name].append(run(subjects[name], 0, log_path, stripwatch))
     log("First paint: " + "; ".join(f"{n}: " + ", ".join(f"{x['first_paint_ms']:.0f}" for x in v)
                                     for n, v in starts.items()))
-    return {"runs": runs, "first_paint": starts, "floor_argv": floor_argv, "native": native}
+    return {"runs": runs, "first_paint": starts, "floor_argv": floor_argv, "native": native, "before": before}
+
+
+# The figures of a start: each start of a run, and the starts alone.
+STARTS = ("first_paint_ms", "first_band_ms", "launch_cpu_ms", "launch_faults")
 
 
 def finite(xs):
     """The figures that were measured (a start whose strip was not seen in
     time has none)."""
     return [x for x in xs if math.isfinite(x)]
+
+
+def floor_table(runs, fp, name):
+    """The table of one Linux build (runs[name]) beside the floor."""
+    rows = []
+    for key, label, fmt in FIGURES:
+        conv = (lambda v: v / 1024) if key == "pss_kb" else (lambda v: v)
+        if key in STARTS:
+            lin, flo = median(finite([x[key] for x in fp[name]])), median(finite([x[key] for x in fp["floor"]]))
+            ratios = finite([a[key] / b[key] for a, b in zip(fp[name], fp["floor"]) if b[key]])
+        else:
+            lin, flo = median([conv(r[key]) for r in runs[name]]), median([conv(r[key]) for r in runs["floor"]])
+            ratios = [a[key] / b[key] for a, b in zip(runs[name], runs["floor"]) if b[key]]
+        rows.append([label, fmt.format(lin), fmt.format(flo),
+                     ", ".join(f"{x:.2f}" for x in ratios), f"{median(ratios):.2f}"])
+    return table(["figure", "Linux build", "floor", "Linux / floor, each round (starts: each start)",
+                  "median ratio"], rows)
 
 
 def floor_report(say, goals, res, settings):
@@ -185,28 +229,19 @@ def floor_report(say, goals, res, settings):
     say("")
     missed = sum(1 for v in fp.values() for x in v if not math.isfinite(x["first_paint_ms"]))
     say(f"Linux build: `{res['native']}`; floor: `{' '.join(res['floor_argv'])}`. Steady figures from "
-        f"{min(10.0, settings['seconds'] / 3):.0f} s to the end; first paint: median of {len(fp['linux'])} starts"
+        f"{min(10.0, settings['seconds'] / 3):.0f} s to the end; starts: median of {len(fp['linux'])} starts"
         + (f" (left out: {missed} not seen within 30 s)." if missed else "."))
-    rows = []
-    for key, label, fmt in FIGURES:
-        conv = (lambda v: v / 1024) if key == "pss_kb" else (lambda v: v)
-        if key in ("first_paint_ms", "first_band_ms"):
-            lin, flo = median(finite([x[key] for x in fp["linux"]])), median(finite([x[key] for x in fp["floor"]]))
-            ratios = finite([a[key] / b[key] for a, b in zip(fp["linux"], fp["floor"]) if b[key]])
-        else:
-            lin, flo = median([conv(r[key]) for r in runs["linux"]]), median([conv(r[key]) for r in runs["floor"]])
-            ratios = [a[key] / b[key] for a, b in zip(runs["linux"], runs["floor"]) if b[key]]
-        rows.append([label, fmt.format(lin), fmt.format(flo),
-                     ", ".join(f"{x:.2f}" for x in ratios), f"{median(ratios):.2f}"])
     say("")
-    say(table(["figure", "Linux build", "floor", "Linux / floor, each round (first paint: each start)",
-               "median ratio"], rows))
+    say(floor_table(runs, fp, "linux"))
+    if res.get("before"):
+        say("")
+        say(f"Before, in the same rounds: `{res['before']}`")
+        say("")
+        say(floor_table(runs, fp, "before"))
     med = lambda key: median([r[key] for r in runs["linux"]])
     cpu_ratio = median([a["all_ms_per_s"] / b["all_ms_per_s"] for a, b in zip(runs["linux"], runs["floor"])])
-    first = median(finite([x["first_paint_ms"] for x in fp["linux"]]))
-    first_ratio = median(finite([a["first_paint_ms"] / b["first_paint_ms"] for a, b in zip(fp["linux"], fp["floor"])]))
+    green_ratio = median(finite([a["first_band_ms"] / b["first_band_ms"] for a, b in zip(fp["linux"], fp["floor"])]))
     pss = med("pss_kb") / 1024
-    goals.append(("all-in CPU, Linux build / floor <= 1.5", f"{cpu_ratio:.2f}", cpu_ratio <= 1.5))
-    goals.append(("first paint of the Linux build <= 50 ms", f"{first:.0f} ms", first <= 50))
-    goals.append(("first paint, Linux build / floor <= 3", f"{first_ratio:.2f}", first_ratio <= 3))
+    goals.append(("all-in CPU, Linux build / floor <= 1.2", f"{cpu_ratio:.2f}", cpu_ratio <= 1.2))
+    goals.append(("first green, Linux build / floor <= 1.3", f"{green_ratio:.2f}", green_ratio <= 1.3))
     goals.append(("PSS of the Linux build <= 18.6 MB", f"{pss:.1f} MB", pss <= 18.6))

@@ -69,6 +69,8 @@ def main():
     ap.add_argument("--bench-dir", default=os.path.join(ROOT, "build", "bench"))
     ap.add_argument("--win-dir", default=os.path.join(ROOT, "build", "mingw"))
     ap.add_argument("--native", help="the native Linux build (default: linux/halora in the bench dir)")
+    ap.add_argument("--before", help="another Linux build beside the floor in the same rounds (one built from an "
+                    "earlier commit), for a before and after from one run")
     args = ap.parse_args()
     env = os.environ
     settings = {"seconds": float(env.get("HALORA_MEASURE_SECONDS", 60)),
@@ -120,7 +122,8 @@ def main():
         finally:
             session.stop()
     if "floor" not in skip and settings["native"]:
-        res["floor"] = floor(native, os.path.join(args.bench_dir, "bench", "floor"), stripwatch, out_dir, settings)
+        res["floor"] = floor(native, os.path.join(args.bench_dir, "bench", "floor"), stripwatch, out_dir, settings,
+                             args.before and os.path.abspath(args.before))
     with open(os.path.join(out_dir, "results.json"), "w") as f:
         json.dump({"settings": settings, **res}, f, indent=1, default=str)
     text = report(res, settings)

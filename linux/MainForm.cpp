@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -78,7 +79,12 @@ void Guarded(F&& handler) {
 
 }  // namespace
 
+void UseHaloraIcon() {
+    if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(QIcon(QStringLiteral(":/Halora.ico")));
+}
+
 void ShowException(const std::exception* e) {
+    UseHaloraIcon();
     QWidget* owner = MainForm && MainForm->isVisible() ? MainForm : nullptr;
     MessageBox(QMessageBox::Critical, ApplicationTitle(), Utf8(core::ErrorText(e ? e->what() : "")), owner);
 }
@@ -110,7 +116,11 @@ void TMainForm::ReadDesign() {
     Timer1->SetInterval(core::TickInterval);
     Timer1->OnTimer = [this] { Guarded([this] { Timer1Timer(); }); };
     Timer1->SetEnabled(true);
+}
 
+// The menu and its handlers, made the first time it opens: the strip shows
+// sooner, and a run in which the menu never opens never pays for it.
+void TMainForm::MakeMenu() {
     PopupMenu1 = new QMenu(this);
     periods_ = new QActionGroup(this);
     periods_->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
@@ -118,7 +128,7 @@ void TMainForm::ReadDesign() {
         QAction* a = miTrack->addAction(Utf8(choice.Caption));
         a->setData(choice.Seconds);
         a->setCheckable(true);
-        a->setChecked(choice.Seconds == core::StartPeriod);
+        a->setChecked(choice.Seconds == Period);
         periods_->addAction(a);
         connect(a, &QAction::triggered, this, [this, a] { Guarded([this, a] { miP4Click(a); }); });
         return a;
@@ -161,6 +171,9 @@ void TMainForm::ReadDesign() {
 
 void TMainForm::ShowFirst() {
     Guarded([this] { FormShow(); });
+    // The icon is read once the breath has started: the first band comes a
+    // tick from then, whatever reading it costs.
+    UseHaloraIcon();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     move(screen.x() + (screen.width() - width()) / 2, screen.y() + std::max(0, (screen.height() - height()) / 2));
     show();
@@ -308,6 +321,11 @@ void TMainForm::keyPressEvent(QKeyEvent* e) {
     else QWidget::keyPressEvent(e);
 }
 
-void TMainForm::Popup(const QPoint& at) { PopupMenu1->exec(at); }
+void TMainForm::Popup(const QPoint& at) {
+    Guarded([&] {
+        if (!PopupMenu1) MakeMenu();
+        PopupMenu1->exec(at);
+    });
+}
 
 void TMainForm::closeEvent(QCloseEvent*) { QApplication::quit(); }

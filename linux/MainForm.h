@@ -29,25 +29,26 @@ public:
     void ShowFirst();
 
     halora::TTimer* Timer1;
-    QMenu* PopupMenu1;
-    QAction* N1;
-    QMenu* miTrack;
-    QAction* N2;
-    QAction* miP4;
-    QAction* miP5;
-    QAction* miP6;
-    QAction* N71;
-    QAction* N81;
-    QAction* N91;
-    QAction* N101;
-    QAction* N121;
-    QAction* N141;
-    QAction* N161;
-    QAction* N181;
-    QAction* N201;
-    QAction* miSite;
-    QAction* N3;
-    QAction* N4;
+    // The menu and its items: null until the menu first opens.
+    QMenu* PopupMenu1 = nullptr;
+    QAction* N1 = nullptr;
+    QMenu* miTrack = nullptr;
+    QAction* N2 = nullptr;
+    QAction* miP4 = nullptr;
+    QAction* miP5 = nullptr;
+    QAction* miP6 = nullptr;
+    QAction* N71 = nullptr;
+    QAction* N81 = nullptr;
+    QAction* N91 = nullptr;
+    QAction* N101 = nullptr;
+    QAction* N121 = nullptr;
+    QAction* N141 = nullptr;
+    QAction* N161 = nullptr;
+    QAction* N181 = nullptr;
+    QAction* N201 = nullptr;
+    QAction* miSite = nullptr;
+    QAction* N3 = nullptr;
+    QAction* N4 = nullptr;
     int Period;
     core::Cycle Breath;  // the breath in progress: its level and phase
 
@@ -74,6 +75,7 @@ protected:
 
 private:
     void ReadDesign();
+    void MakeMenu();
     void Popup(const QPoint& at);
     void ShowChanges();
     void FollowScreens();
@@ -89,6 +91,10 @@ private:
     std::unique_ptr<halora::WindowRows> direct_;
     bool painted_ = false, directTried_ = false;
 };
+
+// Gives every window of the program Halora's icon (the strip's taskbar
+// entry, the boxes), once.
+void UseHaloraIcon();
 
 // Shows an exception in the error box, captioned with the title.
 void ShowException(const std::exception* e);

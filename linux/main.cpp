@@ -1,6 +1,5 @@
 // Halora on Linux: the breathing strip, natively on Qt.
 #include <QApplication>
-#include <QIcon>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -163,7 +162,6 @@ int main(int argc, char** argv) {
     QuitOnSignals();
     SayWhenNativeOnWayland();
     QApplication::setApplicationName(QStringLiteral("Halora"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/Halora.ico")));
 
     std::unique_ptr<TMainForm> form;
     try {
