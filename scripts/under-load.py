@@ -3,7 +3,7 @@
 prints, for each test, how often it passed: a check that waits on the screen
 the wrong way fails only when the machine is busy, and only now and then.
 
-    scripts/under-load.py [-n RUNS] [-m LOOPS] [-b BUILD] [-d DIR] [FILTER]
+    scripts/under-load.py [-n RUNS] [-m LOOPS] [-b BUILD] [-d DIR] [-w DIR] [-o DIR] [FILTER]
 
     -n RUNS    runs of each build's tests (default 10)
     -m LOOPS   busy loops beside them, each a process that spins on a core
@@ -12,10 +12,15 @@ the wrong way fails only when the machine is busy, and only now and then.
                it), linux (as e2e_linux) or both, in turn (default both)
     -d DIR     the native build tree (default build/native), built first
                with scripts/build.sh --all
+    -w DIR     where the Halora.exe under test is: a mingw build tree, or a
+               folder with another Halora.exe beside links to a build tree's
+               tests/ and testhooks/ (default: the one the native tree was
+               configured with)
+    -o DIR     where the runs' folders go (default build/under-load)
     FILTER     a gtest filter, e.g. '*KeyboardMenu*' (default: every test)
 
 The runs are the ctest tests' own commands and environments, each run in a
-folder of its own, build/under-load/<build>-<run>/, where its output, its
+folder of its own, <-o DIR>/<build>-<run>/, where its output, its
 pictures and its logs stay. Exits 0 only when every test passed every run.
 """
 
@@ -23,9 +28,11 @@ import argparse
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import time
+from xml.etree import ElementTree
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CTEST_NAMES = {'windows': 'e2e_windows', 'linux': 'e2e_linux'}
@@ -56,42 +63,49 @@ def end(processes):
 
 def read_results(path):
     """(test's full name, 'passed' | 'failed' | 'skipped', first failure's
-    text) of a gtest JSON report, in the order of the run."""
-    with open(path) as f:
-        report = json.load(f)
-    for suite in report.get('testsuites', []):
-        for test in suite.get('testsuite', []):
-            name = f"{suite['name']}.{test['name']}"
-            if test.get('status') == 'NOTRUN':
+    text) of a gtest XML report, in the order of the run."""
+    for suite in ElementTree.parse(path).getroot().iter('testsuite'):
+        for test in suite.iter('testcase'):
+            if test.get('status') == 'notrun':
                 continue
-            failures = test.get('failures', [])
-            if failures:
-                yield name, 'failed', failures[0].get('failure', '')
-            elif test.get('result') == 'SKIPPED':
+            name = f"{suite.get('name')}.{test.get('name')}"
+            failure = test.find('failure')
+            if failure is not None:
+                yield name, 'failed', failure.get('message', '')
+            elif test.get('result') == 'skipped':
                 yield name, 'skipped', ''
             else:
                 yield name, 'passed', ''
 
 
 def run_once(build, index, command, env, timeout, gtest_filter, out_root):
-    """One run of a build's tests; its results, or None when it ended
-    without a report (with what its output ends with)."""
+    """One run of a build's tests: its results (None when it ended without a
+    report) and, when the run itself went wrong, what its output ends with."""
     folder = os.path.join(out_root, f'{build}-{index}')
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
-    report = os.path.join(folder, 'report.json')
-    argv = command + [f'--gtest_filter={gtest_filter}', f'--gtest_output=json:{report}']
+    report = os.path.join(folder, 'report.xml')
+    argv = command + [f'--gtest_filter={gtest_filter}', f'--gtest_output=xml:{report}']
     with open(os.path.join(folder, 'output.txt'), 'w') as log:
+        run = subprocess.Popen(argv, cwd=folder, env={**os.environ, **env}, stdout=log, stderr=subprocess.STDOUT,
+                               start_new_session=True)
         try:
-            code = subprocess.run(argv, cwd=folder, env={**os.environ, **env}, stdout=log,
-                                  stderr=subprocess.STDOUT, timeout=timeout).returncode
+            code = run.wait(timeout)
         except subprocess.TimeoutExpired:
             code = 'timed out'
-    if not os.path.exists(report):
-        with open(os.path.join(folder, 'output.txt')) as log:
-            tail = log.read()[-600:]
+        finally:
+            if run.poll() is None:  # timed out, or the script itself was ended
+                os.killpg(run.pid, signal.SIGKILL)  # the run and what it started
+                run.wait()
+    with open(os.path.join(folder, 'output.txt')) as log:
+        tail = log.read()[-600:]
+    try:
+        results = list(read_results(report))
+    except (OSError, ElementTree.ParseError):
         return None, f'run {index} ended ({code}) without a report; its output ends:\n{tail}'
-    return list(read_results(report)), ''
+    if code != 0 and not any(outcome == 'failed' for _, outcome, _ in results):
+        return results, f'run {index} ended ({code}) though no test failed; its output ends:\n{tail}'
+    return results, ''
 
 
 def main():
@@ -101,6 +115,8 @@ def main():
     parser.add_argument('-m', dest='loops', type=int, default=4)
     parser.add_argument('-b', dest='build', choices=['windows', 'linux', 'both'], default='both')
     parser.add_argument('-d', dest='build_dir', default=os.path.join(ROOT, 'build', 'native'))
+    parser.add_argument('-w', dest='windows_dir')
+    parser.add_argument('-o', dest='out_root')
     parser.add_argument('filter', nargs='?', default='*')
     args = parser.parse_args()
 
@@ -112,11 +128,17 @@ def main():
     if 'windows' in builds and 'wine_prefix' in tests:
         command, env, _ = tests['wine_prefix']
         subprocess.run(command, env={**os.environ, **env}, check=True, stdout=subprocess.DEVNULL)
-    out_root = os.path.join(os.path.dirname(os.path.abspath(args.build_dir)), 'under-load')
+    if args.windows_dir and 'windows' in builds:
+        command, env, timeout = tests[CTEST_NAMES['windows']]
+        tests[CTEST_NAMES['windows']] = (command, {**env, 'HALORA_WIN_BUILD_DIR': os.path.abspath(args.windows_dir)},
+                                         timeout)
+    out_root = os.path.abspath(args.out_root or os.path.join(ROOT, 'build', 'under-load'))
 
     # name -> {'passed': n, 'failed': n, 'skipped': n, 'first': text}, per build
     tally = {b: {} for b in builds}
     broken = {b: [] for b in builds}
+    # Ended from outside, the runs still end the busy loops.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     loops = busy_loops(args.loops)
     started = time.monotonic()
     try:
@@ -124,8 +146,9 @@ def main():
             for build in builds:
                 command, env, timeout = tests[CTEST_NAMES[build]]
                 results, why = run_once(build, index, command, env, timeout, args.filter, out_root)
-                if results is None:
+                if why:
                     broken[build].append(why)
+                if results is None:
                     print(f'{build} run {index}: no report', flush=True)
                     continue
                 for name, outcome, text in results:
