@@ -25,6 +25,7 @@ pictures and its logs stay. Exits 0 only when every test passed every run.
 """
 
 import argparse
+import fcntl
 import json
 import os
 import shutil
@@ -125,6 +126,14 @@ def main():
     missing = [CTEST_NAMES[b] for b in builds if CTEST_NAMES[b] not in tests]
     if missing:
         sys.exit(f'no test {", ".join(missing)} in {args.build_dir}: build it first (scripts/build.sh --all)')
+    # One run at a time on a build tree: the Windows runs share its Wine
+    # prefix, and each run's start ends the prefix's wineserver.
+    lock = open(os.path.join(args.build_dir, 'under-load.lock'), 'w')
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        print(f'another run holds {args.build_dir}; waiting for it', flush=True)
+        fcntl.flock(lock, fcntl.LOCK_EX)
     if 'windows' in builds and 'wine_prefix' in tests:
         command, env, _ = tests['wine_prefix']
         subprocess.run(command, env={**os.environ, **env}, check=True, stdout=subprocess.DEVNULL)
