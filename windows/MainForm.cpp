@@ -38,7 +38,6 @@ forms::TFormDesign Design() {
     d.ClassName = L"TMainForm";
     d.ScreenCenter = true;
     d.Color = 0xFFFFFF;
-    d.ClientWidth = core::StripWidth;
     d.ClientHeight = core::StripDesignHeight;
     d.DesignTextHeight = core::StripDesignTextHeight;
     d.Caption = forms::Widen(core::StripName);
@@ -51,6 +50,7 @@ TMainForm::TMainForm(forms::TComponent* Owner) : forms::TForm(Owner, Design()) {
     ReadDesign();
     Period = core::StartPeriod;
     forms::Application->SetTitle(TitleFor(Period));
+    SetClientWidth(core::StripWidth);
 }
 
 // Components, their settings and the bindings of the handlers.

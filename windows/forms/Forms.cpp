@@ -74,20 +74,6 @@ void SpendFirstShowWindow() {
     ShowWindow(spare.get(), SW_SHOWNORMAL);
 }
 
-// The size of a window of `style` whose client area is width x height.
-SIZE WindowSize(int width, int height, DWORD style, DWORD exStyle) {
-    RECT rc{0, 0, width, height};
-    AdjustWindowRectEx(&rc, style, FALSE, exStyle);
-    return {rc.right - rc.left, rc.bottom - rc.top};
-}
-
-// The top-left corner of a window of `size` in the middle of the primary
-// screen, never above or left of it.
-POINT ScreenCenterFor(SIZE size) {
-    return {std::max<LONG>((GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2, 0),
-            std::max<LONG>((GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2, 0)};
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- scaling
@@ -124,29 +110,13 @@ TForm::TForm(TComponent* owner, const TFormDesign& design)
     p.parent = Application ? Application->Handle() : nullptr;
     // A DC of its own, which the canvas keeps for the window's life.
     p.classStyle = CS_OWNDC;
-    // Made at its size and, when it is to be centred, in the middle of the
-    // screen, at the screens' resolution: a window that is moved or resized
-    // just before it first shows can be misplaced by Wine, which reads the
-    // place of an X window's late configure event from the X server as the
-    // window manager is taking the window on, and then has it at the window
-    // manager's frame's first place, (0, 0), while the X server shows it
-    // where it was put.
-    const int ppi = PixelsPerInchOf(nullptr);
-    const SIZE size = WindowSize(design.ClientWidth, ScaledClientHeight(design, ppi), p.style, p.exStyle);
-    p.width = size.cx;
-    p.height = size.cy;
-    if (design.ScreenCenter) {
-        const POINT at = ScreenCenterFor(size);
-        p.x = at.x;
-        p.y = at.y;
-    }
     CreateHandle(p);
     // No caption is drawn; the text names the window for screen readers.
     SetWindowTextW(Handle(), design.Caption.c_str());
     canvas_.emplace(Handle());
     // At the resolution of the monitor the window is on (the primary one,
-    // where it is first shown), where that differs.
-    if (const int own = PixelsPerInchOf(Handle()); own != ppi) SetClientHeight(ScaledClientHeight(design, own));
+    // where it is first shown).
+    SetClientHeight(ScaledClientHeight(design, PixelsPerInchOf(Handle())));
     desktop_ = DesktopRect();
     SetTimer(Handle(), ScreensTimerId, ScreensTimerMs, nullptr);
 }
@@ -160,9 +130,11 @@ void TForm::SetClientWidth(int width) { SetClientSize(width, ClientHeight()); }
 void TForm::SetClientHeight(int height) { SetClientSize(ClientWidth(), height); }
 
 void TForm::SetClientSize(int width, int height) {
-    const SIZE size = WindowSize(width, height, static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE)),
-                                 static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE)));
-    SetWindowPos(Handle(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT rc{0, 0, width, height};
+    AdjustWindowRectEx(&rc, static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE)));
+    SetWindowPos(Handle(), nullptr, 0, 0, rc.right - rc.left, rc.bottom - rc.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::Show(int showCommand) {
@@ -177,13 +149,12 @@ void TForm::Show(int showCommand) {
     SetForegroundWindow(Handle());
 }
 
-// Where it was made, unless the screen or the size changed since: nothing
-// to move then.
 void TForm::PlaceAtScreenCenter() {
     RECT rc{};
     GetWindowRect(Handle(), &rc);
-    const POINT at = ScreenCenterFor({rc.right - rc.left, rc.bottom - rc.top});
-    SetWindowPos(Handle(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const int x = std::max<int>((GetSystemMetrics(SM_CXSCREEN) - (rc.right - rc.left)) / 2, 0);
+    const int y = std::max<int>((GetSystemMetrics(SM_CYSCREEN) - (rc.bottom - rc.top)) / 2, 0);
+    SetWindowPos(Handle(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
@@ -214,9 +185,10 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 // The height by the same rule as at the start, at the new resolution; the
 // width stays what it is.
 void TForm::SizeForResolution(int ppi, SIZE& size) const {
-    size = WindowSize(ClientWidth(), ScaledClientHeight(design_, ppi),
-                      static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE)),
-                      static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE)));
+    RECT rc{0, 0, ClientWidth(), ScaledClientHeight(design_, ppi)};
+    AdjustWindowRectEx(&rc, static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE)));
+    size = {rc.right - rc.left, rc.bottom - rc.top};
 }
 
 void TForm::ResolutionChanged(const RECT& suggested) {

@@ -37,7 +37,6 @@ struct TFormDesign {
     const wchar_t* ClassName = L"TForm";
     bool ScreenCenter = true;     // centred on the primary display at the first showing
     TColor Color = 0xFFFFFF;      // background of every repainted area
-    int ClientWidth = 0;          // in pixels at every resolution
     int ClientHeight = 0;         // at 96 pixels per inch
     int DesignTextHeight = 0;     // height of "0" in the font at that resolution
     int DesignFontHeight = 11;    // character height of the font in pixels
