@@ -136,7 +136,8 @@ def main():
         fcntl.flock(lock, fcntl.LOCK_EX)
     if 'windows' in builds and 'wine_prefix' in tests:
         command, env, _ = tests['wine_prefix']
-        subprocess.run(command, env={**os.environ, **env}, check=True, stdout=subprocess.DEVNULL)
+        # Made if need be; a server that a run cut short left is the runs' own to end.
+        subprocess.run(command + ['true'], env={**os.environ, **env}, check=True, stdout=subprocess.DEVNULL)
     if args.windows_dir and 'windows' in builds:
         command, env, timeout = tests[CTEST_NAMES['windows']]
         tests[CTEST_NAMES['windows']] = (command, {**env, 'HALORA_WIN_BUILD_DIR': os.path.abspath(args.windows_dir)},
