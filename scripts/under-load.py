@@ -22,6 +22,8 @@ the wrong way fails only when the machine is busy, and only now and then.
 The runs are the ctest tests' own commands and environments, each run in a
 folder of its own, <-o DIR>/<build>-<run>/, where its output, its
 pictures and its logs stay. Exits 0 only when every test passed every run.
+One at a time on a build tree, and not beside its ctest e2e_windows: the
+Windows runs share the tree's Wine prefix.
 """
 
 import argparse
