@@ -29,31 +29,48 @@ void Chord(const std::vector<const char*>& keysyms) {
 // The Win32 window with the keyboard focus, as probe.exe reads it.
 std::string FocusedClass() { return ProbeFields({"active"})["focusclass"]; }
 
-// The strip's top-left corner where the program itself has it. Under Wine
-// that can differ from where the X server shows the strip: on a busy
-// machine Wine has been seen to keep the strip at (0, 0) after the window
-// manager had placed it in the middle, and the keyboard's menu then opens
-// at Wine's corner, which is the program's own.
-Point CornerOf(const XWin& strip) {
-    if (!Target().win32Side) return {strip.x, strip.y};
-    const auto form = FindWin(ProbeList(), "TMainForm");
-    if (!form) throw std::runtime_error("the probe does not see the strip");
-    return {static_cast<int>(form->rect.left), static_cast<int>(form->rect.top)};
+std::string RectText(long left, long top, long right, long bottom) {
+    return "(" + std::to_string(left) + ", " + std::to_string(top) + ")-(" + std::to_string(right) + ", " +
+           std::to_string(bottom) + ")";
 }
 
-// Waits for the program's menu with its top-left corner at the strip's;
-// "" when it came, else where it is.
-std::string MenuAtCornerOf(const App& app, const XWin& strip) {
-    const Point corner = CornerOf(strip);
+// Waits until the program has the strip where the X server shows it, as a
+// user sees it: on Windows, Wine's rectangle of the strip is the X window's.
+// Whatever the program places by its own rectangle (the keyboard's menu, a
+// click's point) lands there only then. "" when they agree, else both.
+std::string ProgramAgreesOnTheStrip(const App& app) {
+    if (!Target().win32Side) return "";
+    std::optional<XWin> shown;
+    std::optional<WinInfo> form;
+    const bool agree = WaitFor([&] {
+        shown = app.FindStrip();
+        form = FindWin(ProbeList(), "TMainForm");
+        return shown && form && form->rect.left == shown->x && form->rect.top == shown->y &&
+               form->rect.Width() == shown->width && form->rect.Height() == shown->height;
+    }, milliseconds(10000), milliseconds(50));
+    if (agree) return "";
+    if (!shown) return "the X server shows no strip";
+    if (!form) return "the probe does not see the strip";
+    return "Wine has the strip at " + RectText(form->rect.left, form->rect.top, form->rect.right, form->rect.bottom) +
+           ", the X server shows it at " +
+           RectText(shown->x, shown->y, shown->x + shown->width, shown->y + shown->height);
+}
+
+// Waits for the program's menu with its top-left corner at the strip's as
+// the X server shows it; "" when it came, else where it is.
+std::string MenuAtTheStripsCorner(const App& app) {
+    std::optional<XWin> strip;
     std::vector<XWin> menus;
     if (WaitFor([&] {
+            strip = app.FindStrip();
             menus = app.Menus();
-            return !menus.empty() && menus.front().x == corner.x && menus.front().y == corner.y;
+            return strip && !menus.empty() && menus.front().x == strip->x && menus.front().y == strip->y;
         }, milliseconds(5000), milliseconds(10)))
         return "";
+    if (!strip) return "the X server shows no strip";
     if (menus.empty()) return "no menu came up";
     return "the menu is at (" + std::to_string(menus.front().x) + ", " + std::to_string(menus.front().y) +
-           "), not at the strip's corner (" + std::to_string(corner.x) + ", " + std::to_string(corner.y) + ")";
+           "), not at the strip's corner (" + std::to_string(strip->x) + ", " + std::to_string(strip->y) + ")";
 }
 
 enum class Before { JustStarted, TaskbarAfterOther };
@@ -104,9 +121,10 @@ TEST_P(KeyboardMenuTest, OpensTheMenuAtTheStripsTopLeftCorner) {
     } else {
         ASSERT_TRUE(WaitFocus(strip.id, milliseconds(5000))) << "the strip did not get the keyboard at its start";
     }
+    ASSERT_EQ(ProgramAgreesOnTheStrip(app_), "");
     if (c.request == Request::ShiftF10) Chord({"Shift_L", "F10"});
     else Chord({"Menu"});
-    EXPECT_EQ(MenuAtCornerOf(app_, strip), "");
+    EXPECT_EQ(MenuAtTheStripsCorner(app_), "");
     EXPECT_TRUE(app_.Running());
 }
 
@@ -141,11 +159,12 @@ TEST_F(Win32SideTest, HandsTheFocusToTheStripWhenActivated) {
 }
 
 TEST_F(Win32SideTest, AKeyboardMenuRequestOpensTheMenuAtTheStripsCorner) {
-    const XWin strip = Start();
+    Start();
+    ASSERT_EQ(ProgramAgreesOnTheStrip(app_), "");
     // The send returns only when the menu closes: the probe runs alongside.
     Process probe = Process::Start(
         Target().ProbeCommand({"send", "TApplication", std::to_string(WmContextMenu), "0", "-1"}));
-    EXPECT_EQ(MenuAtCornerOf(app_, strip), "");
+    EXPECT_EQ(MenuAtTheStripsCorner(app_), "");
     EXPECT_TRUE(CloseMenus(AppClass));
     EXPECT_TRUE(probe.Wait(milliseconds(20000))) << "the probe's send did not return once the menu closed";
 }

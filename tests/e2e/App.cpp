@@ -314,24 +314,19 @@ const MenuLayout& Layout() {
     return layout;
 }
 
-namespace {
-
-// A right click at (x, y) and the program's menu there, with its corner at
-// the pointer, drawn: before that it may not take a click yet. A busy
-// machine can keep Wine's menu a few seconds.
-bool RightClickOpensMenu(int x, int y) {
-    Click(x, y, 3);
+// Drawn, for before that it may not take a click yet. A busy machine can
+// keep Wine's menu a few seconds.
+bool RightClickOpensMenu(Point at) {
+    Click(at.x, at.y, 3);
     return WaitFor([&] {
-        const auto menu = MenuAt(AppClass, x, y);
+        const auto menu = MenuAt(AppClass, at.x, at.y);
         return menu && Drawn(Grab(menu->x, menu->y, menu->width, menu->height));
     }, milliseconds(10000), milliseconds(10));
 }
 
-}  // namespace
-
 std::optional<MenuShots> OpenAppMenu(Point at, const MenuLayout& layout) {
     const int x = at.x, y = at.y;
-    if (!RightClickOpensMenu(x, y)) return std::nullopt;
+    if (!RightClickOpensMenu(at)) return std::nullopt;
     MenuShots shots;
     if (!ShootLevels(AppClass, x, y, layout, shots)) return std::nullopt;
     return shots;
@@ -339,7 +334,7 @@ std::optional<MenuShots> OpenAppMenu(Point at, const MenuLayout& layout) {
 
 bool ChooseTop(Point at, const MenuLayout& layout, TopItem item) {
     const int x = at.x, y = at.y;
-    if (!RightClickOpensMenu(x, y)) return false;
+    if (!RightClickOpensMenu(at)) return false;
     const WinRect m = Mid(layout.top[item]);
     Click(x + static_cast<int>(m.left), y + static_cast<int>(m.top));
     return WaitFor([&] { return MenusOf(AppClass).empty(); }, milliseconds(5000), milliseconds(10));
@@ -347,7 +342,7 @@ bool ChooseTop(Point at, const MenuLayout& layout, TopItem item) {
 
 bool ChoosePeriod(Point at, const MenuLayout& layout, int seconds) {
     const int x = at.x, y = at.y;
-    if (!RightClickOpensMenu(x, y)) return false;
+    if (!RightClickOpensMenu(at)) return false;
     const auto top = MenuAt(AppClass, x, y);
     if (!top) return false;
     const WinRect t = Mid(layout.top[ItemTrack]);

@@ -172,6 +172,9 @@ struct Reference {
 };
 Reference ReferenceMenu(Point at, int checked);
 
+// A right click at `at` and the program's menu there, its corner at the
+// pointer, drawn; false if it did not come so.
+bool RightClickOpensMenu(Point at);
 // Right-clicks the strip at `at` and returns the program's menu pictures,
 // taken the same way as the reference. Leaves both levels open.
 std::optional<MenuShots> OpenAppMenu(Point at, const MenuLayout& layout);

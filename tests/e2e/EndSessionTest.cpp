@@ -44,9 +44,7 @@ protected:
         case Open::AboutBox:
             return ChooseTop(MenuPoint(), Layout(), ItemAbout) &&
                    WaitFor([&] { return app_.BoxUp("Information"); }, milliseconds(5000), milliseconds(20));
-        case Open::Menu:
-            Click(MenuPoint().x, MenuPoint().y, 3);
-            return WaitFor([&] { return !app_.Menus().empty(); }, milliseconds(5000), milliseconds(10));
+        case Open::Menu: return RightClickOpensMenu(MenuPoint());
         }
         return false;
     }

@@ -1,0 +1,196 @@
+#!/usr/bin/python3
+"""Runs the end-to-end tests again and again with busy loops beside them and
+prints, for each test, how often it passed: a check that waits on the screen
+the wrong way fails only when the machine is busy, and only now and then.
+
+    scripts/under-load.py [-n RUNS] [-m LOOPS] [-b BUILD] [-d DIR] [-w DIR] [-o DIR] [FILTER]
+
+    -n RUNS    runs of each build's tests (default 10)
+    -m LOOPS   busy loops beside them, each a process that spins on a core
+               for as long as the runs last (default 4; 0 for none)
+    -b BUILD   windows (Halora.exe under Wine, as ctest's e2e_windows runs
+               it), linux (as e2e_linux) or both, in turn (default both)
+    -d DIR     the native build tree (default build/native), built first
+               with scripts/build.sh --all
+    -w DIR     where the Halora.exe under test is: a mingw build tree, or a
+               folder with another Halora.exe beside links to a build tree's
+               tests/ and testhooks/ (default: the one the native tree was
+               configured with)
+    -o DIR     where the runs' folders go (default build/under-load)
+    FILTER     a gtest filter, e.g. '*KeyboardMenu*' (default: every test)
+
+The runs are the ctest tests' own commands and environments, each run in a
+folder of its own, <-o DIR>/<build>-<run>/, where its output, its
+pictures and its logs stay. Exits 0 only when every test passed every run.
+One at a time on a build tree, and not beside its ctest e2e_windows: the
+Windows runs share the tree's Wine prefix.
+"""
+
+import argparse
+import fcntl
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+from xml.etree import ElementTree
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CTEST_NAMES = {'windows': 'e2e_windows', 'linux': 'e2e_linux'}
+
+
+def ctest_tests(build_dir):
+    """name -> (command, environment, timeout in seconds) of ctest's tests."""
+    listing = subprocess.run(['ctest', '--test-dir', build_dir, '--show-only=json-v1'], check=True,
+                             stdout=subprocess.PIPE, text=True).stdout
+    tests = {}
+    for test in json.loads(listing)['tests']:
+        properties = {p['name']: p['value'] for p in test.get('properties', [])}
+        env = dict(entry.split('=', 1) for entry in properties.get('ENVIRONMENT', []))
+        tests[test['name']] = (test['command'], env, float(properties.get('TIMEOUT', 900)))
+    return tests
+
+
+def busy_loops(count):
+    """Processes that spin, each on a core, until they are ended."""
+    return [subprocess.Popen(['sh', '-c', 'while :; do :; done']) for _ in range(count)]
+
+
+def end(processes):
+    for p in processes:
+        p.kill()
+        p.wait()
+
+
+def read_results(path):
+    """(test's full name, 'passed' | 'failed' | 'skipped', first failure's
+    text) of a gtest XML report, in the order of the run."""
+    for suite in ElementTree.parse(path).getroot().iter('testsuite'):
+        for test in suite.iter('testcase'):
+            if test.get('status') == 'notrun':
+                continue
+            name = f"{suite.get('name')}.{test.get('name')}"
+            failure = test.find('failure')
+            if failure is not None:
+                yield name, 'failed', failure.get('message', '')
+            elif test.get('result') == 'skipped':
+                yield name, 'skipped', ''
+            else:
+                yield name, 'passed', ''
+
+
+def run_once(build, index, command, env, timeout, gtest_filter, out_root):
+    """One run of a build's tests: its results (None when it ended without a
+    report) and, when the run itself went wrong, what its output ends with."""
+    folder = os.path.join(out_root, f'{build}-{index}')
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    report = os.path.join(folder, 'report.xml')
+    argv = command + [f'--gtest_filter={gtest_filter}', f'--gtest_output=xml:{report}']
+    with open(os.path.join(folder, 'output.txt'), 'w') as log:
+        run = subprocess.Popen(argv, cwd=folder, env={**os.environ, **env}, stdout=log, stderr=subprocess.STDOUT,
+                               start_new_session=True)
+        try:
+            code = run.wait(timeout)
+        except subprocess.TimeoutExpired:
+            code = 'timed out'
+        finally:
+            if run.poll() is None:  # timed out, or the script itself was ended
+                os.killpg(run.pid, signal.SIGKILL)  # the run and what it started
+                run.wait()
+    with open(os.path.join(folder, 'output.txt')) as log:
+        tail = log.read()[-600:]
+    try:
+        results = list(read_results(report))
+    except (OSError, ElementTree.ParseError):
+        return None, f'run {index} ended ({code}) without a report; its output ends:\n{tail}'
+    if code != 0 and not any(outcome == 'failed' for _, outcome, _ in results):
+        return results, f'run {index} ended ({code}) though no test failed; its output ends:\n{tail}'
+    return results, ''
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0],
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument('-n', dest='runs', type=int, default=10)
+    parser.add_argument('-m', dest='loops', type=int, default=4)
+    parser.add_argument('-b', dest='build', choices=['windows', 'linux', 'both'], default='both')
+    parser.add_argument('-d', dest='build_dir', default=os.path.join(ROOT, 'build', 'native'))
+    parser.add_argument('-w', dest='windows_dir')
+    parser.add_argument('-o', dest='out_root')
+    parser.add_argument('filter', nargs='?', default='*')
+    args = parser.parse_args()
+
+    builds = ['windows', 'linux'] if args.build == 'both' else [args.build]
+    tests = ctest_tests(args.build_dir)
+    missing = [CTEST_NAMES[b] for b in builds if CTEST_NAMES[b] not in tests]
+    if missing:
+        sys.exit(f'no test {", ".join(missing)} in {args.build_dir}: build it first (scripts/build.sh --all)')
+    # One run at a time on a build tree: the Windows runs share its Wine
+    # prefix, and each run's start ends the prefix's wineserver.
+    lock = open(os.path.join(args.build_dir, 'under-load.lock'), 'w')
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        print(f'another run holds {args.build_dir}; waiting for it', flush=True)
+        fcntl.flock(lock, fcntl.LOCK_EX)
+    if 'windows' in builds and 'wine_prefix' in tests:
+        command, env, _ = tests['wine_prefix']
+        # Made if need be; a server that a run cut short left is the runs' own to end.
+        subprocess.run(command + ['true'], env={**os.environ, **env}, check=True, stdout=subprocess.DEVNULL)
+    if args.windows_dir and 'windows' in builds:
+        command, env, timeout = tests[CTEST_NAMES['windows']]
+        tests[CTEST_NAMES['windows']] = (command, {**env, 'HALORA_WIN_BUILD_DIR': os.path.abspath(args.windows_dir)},
+                                         timeout)
+    out_root = os.path.abspath(args.out_root or os.path.join(ROOT, 'build', 'under-load'))
+
+    # name -> {'passed': n, 'failed': n, 'skipped': n, 'first': text}, per build
+    tally = {b: {} for b in builds}
+    broken = {b: [] for b in builds}
+    # Ended from outside, the runs still end the busy loops.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    loops = busy_loops(args.loops)
+    started = time.monotonic()
+    try:
+        for index in range(1, args.runs + 1):
+            for build in builds:
+                command, env, timeout = tests[CTEST_NAMES[build]]
+                results, why = run_once(build, index, command, env, timeout, args.filter, out_root)
+                if why:
+                    broken[build].append(why)
+                if results is None:
+                    print(f'{build} run {index}: no report', flush=True)
+                    continue
+                for name, outcome, text in results:
+                    counts = tally[build].setdefault(name, {'passed': 0, 'failed': 0, 'skipped': 0, 'first': ''})
+                    counts[outcome] += 1
+                    if outcome == 'failed' and not counts['first']:
+                        counts['first'] = f'run {index}: {text}'
+                failed = sum(1 for _, outcome, _ in results if outcome == 'failed')
+                print(f'{build} run {index}: {len(results)} tests, {failed} failed', flush=True)
+    finally:
+        end(loops)
+
+    minutes = (time.monotonic() - started) / 60
+    print(f'\n{args.runs} runs, {args.loops} busy loops beside them, filter {args.filter!r}, {minutes:.1f} min;'
+          f' each run in {out_root}/<build>-<run>/')
+    all_passed = True
+    for build in builds:
+        print(f'\n{build}: passed/runs  test')
+        for name, c in tally[build].items():
+            ran = c['passed'] + c['failed']
+            note = f'  ({c["skipped"]} skipped)' if c['skipped'] else ''
+            print(f'  {c["passed"]:3d}/{ran:<3d}  {name}{note}')
+            if c['failed']:
+                all_passed = False
+                print('           first failure, ' + c['first'].strip().replace('\n', '\n           '))
+        for why in broken[build]:
+            all_passed = False
+            print('  ' + why.replace('\n', '\n  '))
+    return 0 if all_passed else 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())
