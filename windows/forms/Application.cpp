@@ -1,6 +1,7 @@
 #include "windows/forms/Application.h"
 
 #include <climits>
+#include <optional>
 
 #include "core/Content.h"
 #include "core/Scaling.h"
@@ -55,22 +56,27 @@ void RegisterForRestart() {
     RegisterApplicationRestart(nullptr, flags);
 }
 
-int ShowCommandOfLauncher() {
+// The show command the launcher gave (STARTF_USESHOWWINDOW), if it gave one.
+std::optional<int> ShowCommandOfLauncher() {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     GetStartupInfoW(&si);
-    return (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWNORMAL;
+    if (!(si.dwFlags & STARTF_USESHOWWINDOW)) return std::nullopt;
+    return si.wShowWindow;
 }
 
-// The system gives the launcher's show command to the first ShowWindow of
-// the process, whatever window and command that call names (ShowWindow's
-// page: the parameter "is ignored the first time an application calls
-// ShowWindow, if the program that launched the application provides a
-// STARTUPINFO structure"). The program applies the launcher's command itself,
-// to the windows it is meant for, so that first call goes to a window nobody
-// can see, which is destroyed again at once: a see-through tool window of a
-// class of its own (a system class such as STATIC would load the common
-// controls, about 3 MB, into every run).
+// A launcher that gives a show command has the system give it to the first
+// ShowWindow of the process, whatever window and command that call names
+// (ShowWindow's page: the parameter "is ignored the first time an
+// application calls ShowWindow, if the program that launched the application
+// provides a STARTUPINFO structure"; STARTUPINFO's page: only when its flags
+// hold STARTF_USESHOWWINDOW). The program applies the launcher's command
+// itself, to the windows it is meant for, so that first call goes to a window
+// nobody can see, which is destroyed again at once: a see-through tool window
+// of a class of its own (a system class such as STATIC would load the common
+// controls, about 3 MB, into every run). Without a show command from the
+// launcher no window is spent: none would be shown and gone again just as the
+// strip comes up.
 void SpendFirstShowWindow() {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW wc{};
@@ -135,8 +141,9 @@ void TApplication::SetTitle(const std::wstring& title) {
 }
 
 void TApplication::Run() {
-    SpendFirstShowWindow();
-    ShowMainForm(ShowCommandOfLauncher());
+    const std::optional<int> launcher = ShowCommandOfLauncher();
+    if (launcher) SpendFirstShowWindow();
+    ShowMainForm(launcher.value_or(SW_SHOWNORMAL));
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
