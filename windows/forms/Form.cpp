@@ -51,12 +51,16 @@ int TForm::ClientHeight() const { return canvas_->ClientHeight(); }
 void TForm::SetClientWidth(int width) { SetClientSize(width, ClientHeight()); }
 void TForm::SetClientHeight(int height) { SetClientSize(ClientWidth(), height); }
 
-void TForm::SetClientSize(int width, int height) {
-    RECT rc{0, 0, width, height};
+SIZE TForm::WindowSizeFor(int clientWidth, int clientHeight) const {
+    RECT rc{0, 0, clientWidth, clientHeight};
     AdjustWindowRectEx(&rc, static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE)));
-    SetWindowPos(Handle(), nullptr, 0, 0, rc.right - rc.left, rc.bottom - rc.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return {rc.right - rc.left, rc.bottom - rc.top};
+}
+
+void TForm::SetClientSize(int width, int height) {
+    const SIZE size = WindowSizeFor(width, height);
+    SetWindowPos(Handle(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::Show(int showCommand) {
@@ -106,12 +110,7 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 
 // The height by the same rule as at the start, at the new resolution; the
 // width stays what it is.
-void TForm::SizeForResolution(int ppi, SIZE& size) const {
-    RECT rc{0, 0, ClientWidth(), ScaledHeight(ppi)};
-    AdjustWindowRectEx(&rc, static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE)));
-    size = {rc.right - rc.left, rc.bottom - rc.top};
-}
+void TForm::SizeForResolution(int ppi, SIZE& size) const { size = WindowSizeFor(ClientWidth(), ScaledHeight(ppi)); }
 
 void TForm::ResolutionChanged(const RECT& suggested) {
     if (!FollowsItsMonitor(Handle())) return;

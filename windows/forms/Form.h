@@ -85,6 +85,8 @@ protected:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
+    // The window's size for a client area of that size, with its styles.
+    SIZE WindowSizeFor(int clientWidth, int clientHeight) const;
     void SetClientSize(int width, int height);
     void Paint();
     void EraseBackground(HDC dc);
