@@ -162,6 +162,16 @@ Column ReadColumn(const Image& s) {
     return c;
 }
 
+std::string FrameFaultOnceRepainted(const App& app, milliseconds within) {
+    return FrameFaultOnceRepainted([&] { return app.GrabStrip(); }, within);
+}
+
+std::string FrameFaultOnceRepainted(const std::function<Image()>& grab, milliseconds within) {
+    const Look look = LookFor(grab, FrameFault, within);
+    if (look.fault.empty()) return {};
+    return look.fault + " " + std::to_string(within.count()) + " ms on: " + look.picture.Save("frame-not-repainted");
+}
+
 std::string FrameFault(const Image& s) {
     auto bad = [&](int x, int y) -> std::string {
         if (s.At(x, y) == FrameColor) return {};

@@ -127,6 +127,15 @@ struct Column {
 Column ReadColumn(const Image& strip);
 // The first wrong border pixel, for messages.
 std::string FrameFault(const Image& strip);
+// How long the program may take to repaint what covered the strip (a menu,
+// a box, another window) before the user would call it left unrepainted.
+constexpr milliseconds RepaintWithin{5000};
+// The strip's frame as the user sees it once what covered it is gone: ""
+// as soon as a look shows it whole; else the fault it still showed after
+// `within`, with where its picture is saved. `grab` photographs the strip
+// (by default where the program's strip is).
+std::string FrameFaultOnceRepainted(const App& app, milliseconds within = RepaintWithin);
+std::string FrameFaultOnceRepainted(const std::function<Image()>& grab, milliseconds within = RepaintWithin);
 
 // ---- menus ------------------------------------------------------------------------
 

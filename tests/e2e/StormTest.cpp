@@ -126,16 +126,10 @@ public:
         return app_.Running() ? fault : "the program has ended";
     }
 
-    // The frame is whole. A picture caught in the middle of a paint, or
-    // before the repaint of what a menu or a box covered, gets a second to
-    // settle (every tick draws the frame again); a frame left broken does not.
+    // The frame is whole once the program has repainted what a menu or a box
+    // covered; a frame left broken is not.
     std::string FrameWhole() {
-        std::string fault;
-        WaitFor([&] {
-            fault = FrameFault(Grab(x_, y_, StripW, StripH));
-            return fault.empty();
-        }, milliseconds(1000), milliseconds(2));
-        return fault;
+        return FrameFaultOnceRepainted([&] { return Grab(x_, y_, StripW, StripH); });
     }
 
     // One random action; the reason on failure. `what` tells what it was.
