@@ -190,9 +190,11 @@ std::optional<MenuShots> OpenAppMenu(Point at, const MenuLayout& layout);
 // Closes open menus of `resClass` by clicking an empty place of the desktop.
 bool CloseMenus(const std::string& resClass);
 
-// Opens the program's menu at `at` and chooses a top-level item, or a period.
-bool ChooseTop(Point at, const MenuLayout& layout, TopItem item);
-bool ChoosePeriod(Point at, const MenuLayout& layout, int seconds);
+// Opens the program's menu at `at` and chooses a top-level item, or a period,
+// each clicked once it is drawn, as a user clicks what shows; false, with the
+// step that failed in `why`, when the menu did not come or did not close.
+bool ChooseTop(Point at, const MenuLayout& layout, TopItem item, std::string* why = nullptr);
+bool ChoosePeriod(Point at, const MenuLayout& layout, int seconds, std::string* why = nullptr);
 
 // The layout of the expected menu, measured once per run from the reference.
 const MenuLayout& Layout();
