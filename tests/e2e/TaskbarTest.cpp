@@ -162,7 +162,7 @@ TEST_F(TaskbarTest, ThePreviewIsTheStripAsTheScreenShowsIt) {
             std::this_thread::sleep_for(milliseconds(2));
         }
         grab();
-        ASSERT_EQ(send.Wait(milliseconds(1000)), 0) << "the probe found no application window";
+        ASSERT_EQ(send.Wait(milliseconds(1000)), 0) << "not answered (1: no such window, 3: not delivered or late)";
         std::vector<std::pair<std::string, Picture>> pictures;
         ASSERT_TRUE(WaitFor([&] { return (pictures = Pictures(log)).size() > seen; }, milliseconds(5000)))
             << "no picture was handed to the taskbar";
@@ -192,6 +192,7 @@ TEST_F(TaskbarTest, ThePreviewIsTheStripAsTheScreenShowsIt) {
 // update's restart when the user has asked for that; never after a crash or
 // a hang (RESTART_NO_CRASH 1 | RESTART_NO_HANG 2), and not kept from the
 // restart after an update (no RESTART_NO_PATCH 4 or RESTART_NO_REBOOT 8).
+// The log is what the system function was handed, and its answer.
 TEST_F(TaskbarTest, RegistersForARestartAfterAnUpdateButNotAfterACrashOrAHang) {
     const std::string log = Log("restart.txt");
     LaunchOptions o;
@@ -201,7 +202,8 @@ TEST_F(TaskbarTest, RegistersForARestartAfterAnUpdateButNotAfterACrashOrAHang) {
     ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find('\n') != std::string::npos; }, milliseconds(5000)))
         << "no registration for a restart";
     const std::string all = ReadFile(log);
-    EXPECT_EQ(all, "restart flags=3 command=\n") << "registered once, with RESTART_NO_CRASH | RESTART_NO_HANG";
+    EXPECT_EQ(all, "restart flags=3 command=none result=0x0\n")
+        << "registered once, with RESTART_NO_CRASH | RESTART_NO_HANG and no command line, and accepted";
 }
 
 }  // namespace

@@ -52,7 +52,6 @@ constexpr UINT PreviewRefreshMs = 1000;
 // that fails at once does not come back again and again.
 void RegisterForRestart() {
     const DWORD flags = RESTART_NO_CRASH | RESTART_NO_HANG;
-    hooks::RecordRestartRegistration(nullptr, flags);
     RegisterApplicationRestart(nullptr, flags);
 }
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "windows/forms/SystemLibrary.h"
-#include "windows/forms/TestHooks.h"
 
 namespace forms {
 
@@ -72,14 +71,12 @@ unique_hbitmap PictureOf(HWND source, int maxWidth, int maxHeight) {
 void SetThumbnail(HWND window, HBITMAP picture) {
     using Function = HRESULT(WINAPI*)(HWND, HBITMAP, DWORD);
     static const auto set = Dwm<Function>("DwmSetIconicThumbnail");
-    hooks::RecordPreview("thumbnail", picture);
     if (set) set(window, picture, 0);
 }
 
 void SetLivePreview(HWND window, HBITMAP picture, POINT at) {
     using Function = HRESULT(WINAPI*)(HWND, HBITMAP, POINT*, DWORD);
     static const auto set = Dwm<Function>("DwmSetIconicLivePreviewBitmap");
-    hooks::RecordPreview("live", picture);
     if (set) set(window, picture, &at, 0);
 }
 
