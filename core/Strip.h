@@ -98,4 +98,13 @@ constexpr std::array<FormMenuField<Form>, 6> FormMenuFields = {{
     {MenuCommand::OpenSite, &Form::miSite, &Form::miSiteClick},
 }};
 
+// Calls `visit(item, field)` for each item of StripMenu, top to bottom, with
+// the field of its command among FormMenuFields<Form>.
+template <class Form, class Visit>
+void ForEachMenuItem(Visit&& visit) {
+    static constexpr auto fields = FormMenuFields<Form>;
+    static constexpr auto paired = PairByCommand(StripMenu, fields);
+    for (std::size_t i = 0; i < StripMenu.size(); ++i) visit(StripMenu[i], fields[paired[i]]);
+}
+
 }  // namespace core

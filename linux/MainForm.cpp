@@ -108,11 +108,7 @@ void TMainForm::MakeMenu() {
     };
     // The items in the core's order, each with the field and the handler of
     // its command; the periods' submenu is miTrack.
-    static constexpr auto fields = core::FormMenuFields<TMainForm>;
-    static constexpr auto paired = core::PairByCommand(core::StripMenu, fields);
-    for (std::size_t i = 0; i < core::StripMenu.size(); ++i) {
-        const core::MenuEntry& entry = core::StripMenu[i];
-        const auto& field = fields[paired[i]];
+    core::ForEachMenuItem<TMainForm>([&](const core::MenuEntry& entry, const auto& field) {
         if (entry.Command == core::MenuCommand::Separator) {
             this->*field.Item = PopupMenu1->addSeparator();
         } else if (entry.Command == core::MenuCommand::Periods) {
@@ -122,7 +118,7 @@ void TMainForm::MakeMenu() {
             const auto onClick = field.OnClick;
             connect(a, &QAction::triggered, this, [this, onClick] { Guarded([this, onClick] { (this->*onClick)(); }); });
         }
-    }
+    });
     QAction** const periodItems[] = {&miP4, &miP5, &miP6, &N71,  &N81,  &N91,
                                      &N101, &N121, &N141, &N161, &N181, &N201};
     static_assert(std::size(periodItems) == core::PeriodChoices.size());

@@ -86,17 +86,13 @@ void TMainForm::ReadDesign() {
     };
     // The items in the core's order, each with the field and the handler of
     // its command.
-    static constexpr auto fields = core::FormMenuFields<TMainForm>;
-    static constexpr auto paired = core::PairByCommand(core::StripMenu, fields);
-    for (std::size_t i = 0; i < core::StripMenu.size(); ++i) {
-        const core::MenuEntry& entry = core::StripMenu[i];
-        const auto& field = fields[paired[i]];
+    core::ForEachMenuItem<TMainForm>([&](const core::MenuEntry& entry, const auto& field) {
         const bool separator = entry.Command == core::MenuCommand::Separator;
         TMenuItem* made = item(PopupMenu1->Items(), separator ? L"-" : forms::Widen(entry.Text()),
                                field.OnClick ? forms::Bind(this, field.OnClick) : forms::TNotifyEvent{});
         if (field.Item) this->*field.Item = made;
         if (entry.Command == core::MenuCommand::Periods) miTrack = made;
-    }
+    });
     TMenuItem** const periodItems[] = {&miP4, &miP5, &miP6, &N71,  &N81,  &N91,
                                        &N101, &N121, &N141, &N161, &N181, &N201};
     static_assert(std::size(periodItems) == core::PeriodChoices.size());
