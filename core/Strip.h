@@ -1,8 +1,9 @@
 #pragma once
 // The strip as it is designed, written once for both front ends and for the
 // tests that run it: its size at 96 pixels per inch, the interval of its
-// timer and its menu, top to bottom (the periods, the captions and the
-// period it starts with are in core/Content.h).
+// timer, its menu, top to bottom, and which field and handler of the form
+// each item gets (the periods, the captions and the period it starts with
+// are in core/Content.h).
 
 #include <array>
 #include <cstddef>
