@@ -15,8 +15,8 @@ import os
 import subprocess
 import time
 
-from measuring import (BAND_COLOUR_X6, FIRST_PAINT_X, FIRST_PAINT_Y, STRIP_LEFT, descendants, log, median, pss_kb,
-                       table)
+from measuring import (BAND_COLOUR_X6, STRIP_LEFT, cpu_since, descendants, first_paint_watch, kill_tree, log, median,
+                       pss_kb, stat_fields, status_number, table)
 
 # The strip's frame, at the left edge beside where the first band shows: the
 # strip is on the screen.
@@ -66,11 +66,9 @@ def cpu_ms(pid):
 def page_faults(pid):
     """Page faults of a process so far (minor and major, /proc/PID/stat)."""
     try:
-        with open(f"/proc/{pid}/stat") as f:
-            s = f.read()
+        rest = stat_fields(pid)
     except OSError:
         return math.nan
-    rest = s[s.rindex(")") + 2:].split()
     return int(rest[7]) + int(rest[9])
 
 
@@ -80,10 +78,7 @@ def wakeups(pid):
     total = 0
     for tid in os.listdir(f"/proc/{pid}/task"):
         try:
-            with open(f"/proc/{pid}/task/{tid}/status") as f:
-                for line in f:
-                    if line.startswith("voluntary_ctxt_switches:"):
-                        total += int(line.split()[1])
+            total += status_number(f"/proc/{pid}/task/{tid}/status", "voluntary_ctxt_switches") or 0
         except OSError:
             pass
     return total
@@ -93,13 +88,8 @@ def run(argv, seconds, log_path, stripwatch):
     """One run of `argv` on a fresh X server: its figures."""
     display = Display(log_path)
     try:
-        watches = {key: subprocess.Popen([stripwatch, "wait", str(x), str(FIRST_PAINT_Y), colour, "30000"],
-                                         env=display.env, stdout=subprocess.PIPE, text=True)
-                   for key, x, colour in (("first_paint_ms", FRAME_X, FRAME_COLOUR),
-                                          ("first_band_ms", FIRST_PAINT_X, BAND_COLOUR_X6))}
-        for w in watches.values():
-            if not w.stdout.readline().startswith("ready"):
-                raise RuntimeError("stripwatch did not start")
+        watches = {"first_paint_ms": first_paint_watch(display, stripwatch, FRAME_COLOUR, x=FRAME_X),
+                   "first_band_ms": first_paint_watch(display, stripwatch, BAND_COLOUR_X6)}
         t0 = time.monotonic_ns()
         prog = subprocess.Popen(argv, env=display.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                 start_new_session=True)
@@ -124,8 +114,7 @@ def run(argv, seconds, log_path, stripwatch):
             procs1 = {p: cpu_ms(p) for p in pids}
             x1, w1, t1 = cpu_ms(display.server_pid), wakeups(prog.pid), time.monotonic()
             span = t1 - tw
-            # A process that started in between counts from nothing.
-            tree = sum(c - procs0.get(p, 0.0) for p, c in procs1.items())
+            tree = cpu_since(procs0, procs1)
             own = procs1[prog.pid] - procs0[prog.pid]
             out.update({"all_ms_per_s": (tree + x1 - x0) / span, "own_ms_per_s": own / span,
                         "tree_ms_per_s": tree / span, "xserver_ms_per_s": (x1 - x0) / span,
@@ -133,11 +122,7 @@ def run(argv, seconds, log_path, stripwatch):
                         "pss_kb": sum(pss_kb(p) or 0 for p in pids)})
             return out
         finally:
-            for p in [prog.pid] + descendants(prog.pid):
-                try:
-                    os.kill(p, 9)
-                except ProcessLookupError:
-                    pass
+            kill_tree(prog.pid)
             prog.wait(10)
             for w in watches.values():
                 if w.poll() is None:

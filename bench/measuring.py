@@ -68,20 +68,32 @@ def wait_for(cond, timeout, poll=0.01):
 
 # ---- /proc ---------------------------------------------------------------------------
 
-def cpu_seconds(pid):
-    """utime + stime of a process, in seconds."""
+def stat_fields(pid):
+    """The fields of /proc/PID/stat after the process's name: [0] is its
+    state, [1] its parent."""
     with open(f"/proc/{pid}/stat") as f:
         s = f.read()
-    rest = s[s.rindex(")") + 2:].split()
+    return s[s.rindex(")") + 2:].split()
+
+
+def cpu_seconds(pid):
+    """utime + stime of a process, in seconds."""
+    rest = stat_fields(pid)
     return (int(rest[11]) + int(rest[12])) / CLK_TCK
 
 
-def status_kb(pid, key):
-    with open(f"/proc/{pid}/status") as f:
+def status_number(path, key):
+    """The number after `key:` in a status file (/proc/PID/status,
+    /proc/PID/task/TID/status), None where there is none."""
+    with open(path) as f:
         for line in f:
             if line.startswith(key + ":"):
                 return int(line.split()[1])
     return None
+
+
+def status_kb(pid, key):
+    return status_number(f"/proc/{pid}/status", key)
 
 
 def pss_kb(pid):
@@ -102,9 +114,7 @@ def descendants(pid):
     for d in os.listdir("/proc"):
         if d.isdigit():
             try:
-                with open(f"/proc/{d}/stat") as f:
-                    s = f.read()
-                children.setdefault(int(s[s.rindex(")") + 2:].split()[1]), []).append(int(d))
+                children.setdefault(int(stat_fields(d)[1]), []).append(int(d))
             except (OSError, ValueError):
                 pass
     out, todo = [], list(children.get(pid, []))
@@ -113,6 +123,15 @@ def descendants(pid):
         out.append(p)
         todo += children.get(p, [])
     return out
+
+
+def kill_tree(pid):
+    """Kills a process and every process below it."""
+    for p in [pid] + descendants(pid):
+        try:
+            os.kill(p, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
 
 
 def cpu_of(pids):
@@ -272,11 +291,7 @@ class NativeProgram:
         return descendants(self.pid)
 
     def stop(self):
-        for pid in [self.pid] + descendants(self.pid):
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+        kill_tree(self.pid)
         self.proc.wait(10)
 
 
@@ -294,9 +309,10 @@ class Subject:
         return (NativeProgram if self.native else Program)(session, self.exe, self.args)
 
 
-def first_paint_watch(session, stripwatch, colour, timeout_ms=30000):
-    """Watches (FIRST_PAINT_X, FIRST_PAINT_Y) for `colour`; its line says when."""
-    w = subprocess.Popen([stripwatch, "wait", str(FIRST_PAINT_X), str(FIRST_PAINT_Y), colour, str(timeout_ms)],
+def first_paint_watch(session, stripwatch, colour, timeout_ms=30000, x=FIRST_PAINT_X):
+    """Watches (x, FIRST_PAINT_Y) of the session's display (anything with
+    an `env`) for `colour`; its line says when."""
+    w = subprocess.Popen([stripwatch, "wait", str(x), str(FIRST_PAINT_Y), colour, str(timeout_ms)],
                          env=session.env, stdout=subprocess.PIPE, text=True)
     ready = w.stdout.readline()
     if not ready.startswith("ready"):

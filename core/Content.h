@@ -38,11 +38,12 @@ constexpr int StartPeriod = 4;
 // The strip's name, which screen readers announce; no caption shows it.
 constexpr char StripName[] = "Halora";
 
-// The menu, top to bottom ("&" marks an item's accelerator).
+// The captions of the menu's items ("&" marks an item's accelerator); the
+// menu itself, its items in their order, is core/Strip.h's StripMenu.
 constexpr char PeriodMenuCaption[] = "&Установить период";
 constexpr char CloseCaption[] = "&Закрыть тренажёр";
 constexpr char AboutCaption[] = "&О программе";
-// The maker's home page; the menu's last item opens it and shows its host.
+// The maker's home page; the menu's item for it opens it and shows its host.
 constexpr char SiteAddress[] = "https://kolmeta.ru";
 
 // The About box: its caption and its text.

@@ -13,6 +13,7 @@
 namespace core {
 
 constexpr int BandRows = 20;
+// The strip's white: its background, and what a falling step paints back.
 constexpr Color EraseColor = 0xFFFFFF;
 constexpr Color FrameColor = 0x30D3D5;
 

@@ -1,10 +1,14 @@
 #pragma once
 // The strip as it is designed, written once for both front ends and for the
 // tests that run it: its size at 96 pixels per inch, the interval of its
-// timer, the period it starts with and its menu, top to bottom.
+// timer, its menu, top to bottom, and which field and handler of the form
+// each item gets (the periods, the captions and the period it starts with
+// are in core/Content.h).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "core/Content.h"
@@ -42,7 +46,6 @@ struct MenuEntry {
 };
 
 // The menu, top to bottom.
-
 constexpr std::array<MenuEntry, 6> StripMenu = {{
     {MenuCommand::Periods, PeriodMenuCaption},
     {MenuCommand::Separator, nullptr},
@@ -51,5 +54,58 @@ constexpr std::array<MenuEntry, 6> StripMenu = {{
     {MenuCommand::About, AboutCaption},
     {MenuCommand::OpenSite, nullptr},
 }};
+
+// Pairs each item of `menu` with what a front end binds to its command (a
+// field, a handler; `Binding` has a `Command`), by the command and wherever
+// the item stands: the n-th item of a command gets the n-th binding of that
+// command. Gives, item by item, the index of its binding. Throws, and
+// evaluated as a constant does not compile, when an item has no binding or a
+// binding has no item.
+template <class Binding, std::size_t Items, std::size_t Bindings>
+constexpr std::array<std::size_t, Items> PairByCommand(const std::array<MenuEntry, Items>& menu,
+                                                       const std::array<Binding, Bindings>& bindings) {
+    std::array<std::size_t, Items> paired{};
+    std::array<bool, Bindings> taken{};
+    for (std::size_t i = 0; i < Items; ++i) {
+        std::size_t b = 0;
+        while (b < Bindings && (taken[b] || bindings[b].Command != menu[i].Command)) ++b;
+        if (b == Bindings) throw std::logic_error("an item of the menu has nothing bound to its command");
+        taken[b] = true;
+        paired[i] = b;
+    }
+    for (const bool t : taken)
+        if (!t) throw std::logic_error("something is bound to a command that no item of the menu has");
+    return paired;
+}
+
+// What the strip's form (TMainForm, whose fields and handlers have the same
+// names in both front ends) binds to each command: the field that holds the
+// item, null where the front end keeps it its own way (the periods' submenu
+// is miTrack), and the handler that runs it, null for none.
+template <class Form>
+struct FormMenuField {
+    MenuCommand Command;
+    decltype(&Form::N1) Item;
+    decltype(&Form::N1Click) OnClick;
+};
+
+template <class Form>
+constexpr std::array<FormMenuField<Form>, 6> FormMenuFields = {{
+    {MenuCommand::Periods, nullptr, nullptr},
+    {MenuCommand::Separator, &Form::N2, nullptr},
+    {MenuCommand::Close, &Form::N1, &Form::N1Click},
+    {MenuCommand::Separator, &Form::N3, nullptr},
+    {MenuCommand::About, &Form::N4, &Form::N4Click},
+    {MenuCommand::OpenSite, &Form::miSite, &Form::miSiteClick},
+}};
+
+// Calls `visit(item, field)` for each item of StripMenu, top to bottom, with
+// the field of its command among FormMenuFields<Form>.
+template <class Form, class Visit>
+void ForEachMenuItem(Visit&& visit) {
+    static constexpr auto fields = FormMenuFields<Form>;
+    static constexpr auto paired = PairByCommand(StripMenu, fields);
+    for (std::size_t i = 0; i < StripMenu.size(); ++i) visit(StripMenu[i], fields[paired[i]]);
+}
 
 }  // namespace core

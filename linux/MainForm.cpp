@@ -5,11 +5,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
-#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
@@ -25,6 +22,7 @@
 #include "core/Scaling.h"
 #include "core/ScreenFit.h"
 #include "core/Strip.h"
+#include "linux/Dialogs.h"
 #include "linux/Pixels.h"
 
 TMainForm* MainForm = nullptr;
@@ -34,20 +32,6 @@ namespace {
 QString Utf8(const std::string& text) { return QString::fromStdString(text); }
 
 QString TitleFor(unsigned period) { return Utf8(core::TitleFor(period)); }
-
-// The title as the taskbar shows it; the program's name until it is set.
-QString ApplicationTitle() {
-    const QString title = MainForm ? MainForm->windowTitle() : QString();
-    return title.isEmpty() ? QStringLiteral("Halora") : title;
-}
-
-// A modal box with one OK button, which Enter and Esc also press.
-void MessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text, QWidget* owner) {
-    QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
-    box.exec();
-}
 
 // The client height for a screen of `dpi` logical dots per inch: the
 // design's from 95 to 103, else scaled with the resolution, as a text line of
@@ -71,33 +55,22 @@ void Guarded(F&& handler) {
     try {
         handler();
     } catch (const std::exception& e) {
-        ShowException(&e);
+        ShowException(&e, MainForm);
     } catch (...) {
-        ShowException(nullptr);
+        ShowException(nullptr, MainForm);
     }
 }
 
 }  // namespace
 
-void UseHaloraIcon() {
-    if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(QIcon(QStringLiteral(":/Halora.ico")));
-}
-
-void ShowException(const std::exception* e) {
-    UseHaloraIcon();
-    QWidget* owner = MainForm && MainForm->isVisible() ? MainForm : nullptr;
-    MessageBox(QMessageBox::Critical, ApplicationTitle(), Utf8(core::ErrorText(e ? e->what() : "")), owner);
-}
-
 TMainForm::TMainForm()
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      picture_(core::StripWidth, ClientHeightFor(QGuiApplication::primaryScreen()->logicalDotsPerInchY())),
-      shown_(core::StripWidth) {
+      picture_(*this, core::StripWidth, ClientHeightFor(QGuiApplication::primaryScreen()->logicalDotsPerInchY())) {
     MainForm = this;
     ReadDesign();
     Period = core::StartPeriod;
     setWindowTitle(TitleFor(Period));
-    setFixedSize(core::StripWidth, picture_.ClientHeight());
+    setFixedSize(core::StripWidth, picture_.Canvas().ClientHeight());
 }
 
 TMainForm::~TMainForm() {
@@ -108,7 +81,7 @@ TMainForm::~TMainForm() {
 void TMainForm::ReadDesign() {
     setAttribute(Qt::WA_OpaquePaintEvent);
     QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Window, QColor(halora::ToXrgb(core::EraseColor)));
     setPalette(white);
 
     timer1_ = std::make_unique<halora::TTimer>();
@@ -133,30 +106,19 @@ void TMainForm::MakeMenu() {
         connect(a, &QAction::triggered, this, [this, a] { Guarded([this, a] { miP4Click(a); }); });
         return a;
     };
-    // The menu's items in the order the core lists them, each with its field
-    // and its handler; the periods' submenu is miTrack.
-    struct Field {
-        QAction** item;
-        void (TMainForm::*onClick)();
-    };
-    QAction* periodsItem = nullptr;
-    const Field fields[] = {{&periodsItem, nullptr}, {&N2, nullptr}, {&N1, &TMainForm::N1Click},
-                            {&N3, nullptr},          {&N4, &TMainForm::N4Click}, {&miSite, &TMainForm::miSiteClick}};
-    static_assert(std::size(fields) == core::StripMenu.size());
-    for (std::size_t i = 0; i < core::StripMenu.size(); ++i) {
-        const core::MenuEntry& entry = core::StripMenu[i];
-        QAction*& a = *fields[i].item;
+    // The items in the core's order, each with the field and the handler of
+    // its command; the periods' submenu is miTrack.
+    core::ForEachMenuItem<TMainForm>([&](const core::MenuEntry& entry, const auto& field) {
         if (entry.Command == core::MenuCommand::Separator) {
-            a = PopupMenu1->addSeparator();
+            this->*field.Item = PopupMenu1->addSeparator();
         } else if (entry.Command == core::MenuCommand::Periods) {
             miTrack = PopupMenu1->addMenu(Utf8(entry.Text()));
-            a = miTrack->menuAction();
         } else {
-            a = PopupMenu1->addAction(Utf8(entry.Text()));
-            const auto onClick = fields[i].onClick;
+            QAction* a = this->*field.Item = PopupMenu1->addAction(Utf8(entry.Text()));
+            const auto onClick = field.OnClick;
             connect(a, &QAction::triggered, this, [this, onClick] { Guarded([this, onClick] { (this->*onClick)(); }); });
         }
-    }
+    });
     QAction** const periodItems[] = {&miP4, &miP5, &miP6, &N71,  &N81,  &N91,
                                      &N101, &N121, &N141, &N161, &N181, &N201};
     static_assert(std::size(periodItems) == core::PeriodChoices.size());
@@ -217,7 +179,7 @@ void TMainForm::KeepOnScreens() {
 }
 
 void TMainForm::Timer1Timer() {
-    core::TickAndPaint(Breath, *Timer1, Period, picture_, [this] { ShowChanges(); });
+    core::TickAndPaint(Breath, *Timer1, Period, picture_.Canvas(), [this] { picture_.ShowChanges(); });
 }
 
 void TMainForm::Begin() { Breath.Begin(*Timer1); }
@@ -228,52 +190,12 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::PaintFrame() {
-    core::PaintFrame(picture_);
-    ShowChanges();
-}
-
-// Shows the rows that differ from what the screen has: straight in the
-// window once the toolkit has painted it, where that can be done; else
-// through the toolkit's repaint.
-void TMainForm::ShowChanges() {
-    const halora::RowSpan rows = shown_.Take(picture_.Pixels());
-    if (rows.Empty()) return;
-    QWindow* window = windowHandle();
-    if (painted_ && !directTried_ && window) {
-        directTried_ = true;
-        direct_ = halora::WindowRows::For(window);
-        if (direct_) window->installEventFilter(this);
-    }
-    if (direct_ && window->isExposed())
-        direct_->Put(picture_.Pixels(), picture_.ClientWidth(), rows);
-    else
-        update(0, rows.First, width(), rows.End - rows.First);
-}
-
-// The toolkit answers an exposure from the picture it painted last, which
-// the rows put straight to the window have outdated: it paints the strip
-// afresh instead.
-bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::Expose && watched == windowHandle()) update();
-    return QWidget::eventFilter(watched, e);
+    core::PaintFrame(picture_.Canvas());
+    picture_.ShowChanges();
 }
 
 // A repaint shows the picture: the column survives it.
-void TMainForm::FormPaint(const QRect& Area) {
-    painted_ = true;
-    // The area's rows in the toolkit's own 32-bit RGB, which it copies as
-    // they are (other formats it converts, spreading big areas over threads).
-    const int w = picture_.ClientWidth(), h = picture_.ClientHeight();
-    const QRect rows = Area.intersected(rect());
-    xrgb_.resize(picture_.Pixels().size());
-    const auto width = static_cast<std::size_t>(w), first = static_cast<std::size_t>(rows.top()) * width;
-    halora::ToXrgb(picture_.Pixels().data() + first, static_cast<std::size_t>(rows.height()) * width,
-                   xrgb_.data() + first);
-    const QImage image(reinterpret_cast<const uchar*>(xrgb_.data()), w, h, static_cast<qsizetype>(w) * 4,
-                       QImage::Format_RGB32);
-    QPainter painter(this);
-    painter.drawImage(rows, image, rows);
-}
+void TMainForm::FormPaint(const QRect& Area) { picture_.Paint(Area); }
 
 void TMainForm::FormMouseDown(Qt::MouseButton Button) {
     if (Button != Qt::LeftButton) return;
@@ -289,9 +211,7 @@ void TMainForm::miP4Click(QAction* Sender) {
 
 void TMainForm::N1Click() { QApplication::quit(); }
 
-void TMainForm::N4Click() {
-    MessageBox(QMessageBox::Information, Utf8(core::AboutBoxCaption), Utf8(core::AboutText), this);
-}
+void TMainForm::N4Click() { MessageDlg(Utf8(core::AboutText), Utf8(core::AboutBoxCaption), this); }
 
 void TMainForm::miSiteClick() { QDesktopServices::openUrl(QUrl(Utf8(core::SiteAddress))); }
 

@@ -4,16 +4,11 @@
 
 #include <QWidget>
 
-#include <cstdint>
-#include <exception>
 #include <memory>
-#include <vector>
 
 #include "core/Cycle.h"
-#include "core/MemoryCanvas.h"
-#include "linux/ShownRows.h"
+#include "linux/StripPicture.h"
 #include "linux/Timer.h"
-#include "linux/WindowRows.h"
 
 class QAction;
 class QActionGroup;
@@ -71,32 +66,17 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void ReadDesign();
     void MakeMenu();
     void Popup(const QPoint& at);
-    void ShowChanges();
     void FollowScreens();
     void KeepOnScreens();
 
     QActionGroup* periods_ = nullptr;
     std::unique_ptr<halora::TTimer> timer1_;
-    core::MemoryCanvas picture_;
-    std::vector<std::uint32_t> xrgb_;  // the picture as the toolkit paints it
-    halora::ShownRows shown_;
-    // Where a tick's rows go once the toolkit has painted the strip; null
-    // where they cannot go straight to the window.
-    std::unique_ptr<halora::WindowRows> direct_;
-    bool painted_ = false, directTried_ = false;
+    halora::StripPicture picture_;  // the strip's picture and its way onto the screen
 };
-
-// Gives every window of the program Halora's icon (the strip's taskbar
-// entry, the boxes), once.
-void UseHaloraIcon();
-
-// Shows an exception in the error box, captioned with the title.
-void ShowException(const std::exception* e);
 
 extern TMainForm* MainForm;

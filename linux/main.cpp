@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "linux/Dialogs.h"
 #include "linux/MainForm.h"
 
 namespace {
@@ -169,11 +170,11 @@ int main(int argc, char** argv) {
         form->ShowFirst();
     } catch (const std::exception& e) {
         MainForm = nullptr;  // a window whose construction failed is gone
-        ShowException(&e);
+        ShowException(&e, nullptr);
         return Finish();
     } catch (...) {
         MainForm = nullptr;
-        ShowException(nullptr);
+        ShowException(nullptr, nullptr);
         return Finish();
     }
     // A signal during the first showing's box has already ended it.

@@ -37,7 +37,7 @@ forms::TFormDesign Design() {
     forms::TFormDesign d;
     d.ClassName = L"TMainForm";
     d.ScreenCenter = true;
-    d.Color = 0xFFFFFF;
+    d.Color = core::EraseColor;
     d.ClientHeight = core::StripDesignHeight;
     d.DesignTextHeight = core::StripDesignTextHeight;
     d.Caption = forms::Widen(core::StripName);
@@ -84,21 +84,15 @@ void TMainForm::ReadDesign() {
         if (choice.Seconds == core::StartPeriod) i->SetChecked(true);
         return i;
     };
-    // The menu's items in the order the core lists them, each with its field
-    // and its handler.
-    struct Field {
-        TMenuItem** item;
-        void (TMainForm::*onClick)(TObject*);
-    };
-    const Field fields[] = {{&miTrack, nullptr}, {&N2, nullptr}, {&N1, &TMainForm::N1Click},
-                            {&N3, nullptr},      {&N4, &TMainForm::N4Click}, {&miSite, &TMainForm::miSiteClick}};
-    static_assert(std::size(fields) == core::StripMenu.size());
-    for (std::size_t i = 0; i < core::StripMenu.size(); ++i) {
-        const core::MenuEntry& entry = core::StripMenu[i];
+    // The items in the core's order, each with the field and the handler of
+    // its command.
+    core::ForEachMenuItem<TMainForm>([&](const core::MenuEntry& entry, const auto& field) {
         const bool separator = entry.Command == core::MenuCommand::Separator;
-        *fields[i].item = item(PopupMenu1->Items(), separator ? L"-" : forms::Widen(entry.Text()),
-                               fields[i].onClick ? forms::Bind(this, fields[i].onClick) : forms::TNotifyEvent{});
-    }
+        TMenuItem* made = item(PopupMenu1->Items(), separator ? L"-" : forms::Widen(entry.Text()),
+                               field.OnClick ? forms::Bind(this, field.OnClick) : forms::TNotifyEvent{});
+        if (field.Item) this->*field.Item = made;
+        if (entry.Command == core::MenuCommand::Periods) miTrack = made;
+    });
     TMenuItem** const periodItems[] = {&miP4, &miP5, &miP6, &N71,  &N81,  &N91,
                                        &N101, &N121, &N141, &N161, &N181, &N201};
     static_assert(std::size(periodItems) == core::PeriodChoices.size());
@@ -142,7 +136,7 @@ void TMainForm::miP4Click(TObject* Sender) {
 void TMainForm::N1Click(TObject* /*Sender*/) { forms::Application->Terminate(); }
 
 void TMainForm::N4Click(TObject* /*Sender*/) {
-    forms::MessageDlg(forms::Widen(core::AboutText), forms::mtInformation, forms::mbOK);
+    forms::MessageDlg(forms::Widen(core::AboutText), forms::Widen(core::AboutBoxCaption));
 }
 
 // Shown and owned by the strip: a browser that is not running yet starts

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -45,14 +44,6 @@ void WaitDisplay(const std::string& name, Process& server, const char* what) {
     if (!up || !server.Running()) throw std::runtime_error(std::string(what) + " did not start on " + name);
 }
 
-// The whole of a file, or "" while there is none.
-std::string Slurp(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 std::string Match(const std::string& text, const std::string& pattern) {
     std::smatch m;
     return std::regex_search(text, m, std::regex(pattern)) ? m[1].str() : std::string();
@@ -72,7 +63,7 @@ std::string WriteEnvironmentAndWait(const std::string& envFile) {
 // The last 15 lines of a compositor's log, for a message that says why it
 // failed.
 std::string LogTail(const std::string& log) {
-    const std::string text = Slurp(log);
+    const std::string text = ReadFile(log);
     std::size_t end = text.size() - (!text.empty() && text.back() == '\n' ? 1 : 0);
     for (int lines = 0; lines < 15; ++lines) {
         const std::size_t nl = end == 0 ? std::string::npos : text.rfind('\n', end - 1);
@@ -88,7 +79,7 @@ std::string LogTail(const std::string& log) {
 std::string SessionDisplay(const std::string& envFile, const std::string& log, Process& compositor,
                            const char* what) {
     std::string env;
-    WaitFor([&] { return !compositor.Running() || !(env = Slurp(envFile)).empty(); }, milliseconds(30000),
+    WaitFor([&] { return !compositor.Running() || !(env = ReadFile(envFile)).empty(); }, milliseconds(30000),
             milliseconds(50));
     const std::string display = Match(env, "(?:^|\n)DISPLAY=([^\n]*)");
     const std::string auth = Match(env, "(?:^|\n)XAUTHORITY=([^\n]*)");
@@ -135,7 +126,7 @@ std::string StartWeston(const std::string& workDir) {
     Process& weston = State().processes.back();
     std::string display;
     WaitFor([&] {
-        return !weston.Running() || !(display = Match(Slurp(log), "listening on display (:[0-9]+)")).empty();
+        return !weston.Running() || !(display = Match(ReadFile(log), "listening on display (:[0-9]+)")).empty();
     }, milliseconds(30000), milliseconds(50));
     if (display.empty()) throw std::runtime_error("weston did not start with XWayland (see weston.log)");
     WaitDisplay(display, weston, "weston's XWayland");

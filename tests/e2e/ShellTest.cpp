@@ -12,27 +12,8 @@
 namespace e2e {
 namespace {
 
-// The value of `key` in a probe's or a log's line of key=value pairs; values
-// in double quotes may hold spaces.
-std::string Field(const std::string& line, const std::string& key) {
-    const std::size_t at = line.find(" " + key + "=");
-    if (at == std::string::npos) return {};
-    std::size_t start = at + key.size() + 2;
-    const bool quoted = start < line.size() && line[start] == '"';
-    if (quoted) ++start;
-    const std::size_t end = line.find(quoted ? '"' : ' ', start);
-    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
-// What the probe prints for `args` (its first line), "" if it failed.
-std::string ProbeLine(const std::vector<std::string>& args) {
-    int code = -1;
-    const std::string out = RunCapture(Target().ProbeCommand(args, 30), milliseconds(40000), &code);
-    return code == 0 ? out.substr(0, out.find('\n')) : std::string();
-}
-
 // The class of the window that has the keyboard's attention.
-std::string ActiveClass() { return Field(ProbeLine({"active"}), "class"); }
+std::string ActiveClass() { return ProbeFields({"active"})["class"]; }
 
 // ---- activation after a box ------------------------------------------------------
 
@@ -109,11 +90,11 @@ TEST_P(ShellTest, TheSiteIsHandedToTheShellShownAndOwnedByTheStrip) {
     ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find('\n') != std::string::npos; }, milliseconds(15000),
                         milliseconds(20)))
         << "nothing was handed to the shell";
-    const std::string request = " " + ReadFile(log).substr(0, ReadFile(log).find('\n'));
+    const std::string request = ReadFile(log).substr(0, ReadFile(log).find('\n'));
     char owner[32];
     std::snprintf(owner, sizeof owner, "0x%llx", static_cast<unsigned long long>(strip->hwnd));
-    EXPECT_EQ(Field(request, "owner"), owner) << "not owned by the strip: " << request;
-    EXPECT_EQ(Field(request, "show"), "1") << "not shown normally (SW_SHOWNORMAL): " << request;
+    EXPECT_EQ(Fields(request)["owner"], owner) << "not owned by the strip: " << request;
+    EXPECT_EQ(Fields(request)["show"], "1") << "not shown normally (SW_SHOWNORMAL): " << request;
     // The shell still passes the address on.
     EXPECT_TRUE(WaitFor([&] { return !opener.Calls().empty(); }, milliseconds(15000), milliseconds(20)))
         << "nothing was handed to xdg-open";
@@ -131,12 +112,12 @@ INSTANTIATE_TEST_SUITE_P(SystemFolder, ShellTest, ::testing::Values(false, true)
 class MenuSide {
 public:
     explicit MenuSide(int right) {
-        const std::string line = ProbeLine({"menudrop", std::to_string(right)});
-        was_ = Field(" " + line, "was");
-        now_ = Field(" " + line, "now");
+        auto fields = ProbeFields({"menudrop", std::to_string(right)});
+        was_ = fields["was"];
+        now_ = fields["now"];
     }
     ~MenuSide() {
-        if (!was_.empty()) ProbeLine({"menudrop", was_});
+        if (!was_.empty()) ProbeFields({"menudrop", was_});
     }
     MenuSide(const MenuSide&) = delete;
     MenuSide& operator=(const MenuSide&) = delete;

@@ -29,14 +29,6 @@ protected:
     }
 };
 
-// The value of `key` (key=value, values without spaces) in `line`.
-std::string Field(const std::string& line, const std::string& key) {
-    const std::size_t at = (" " + line).find(" " + key + "=");
-    if (at == std::string::npos) return {};
-    const std::size_t start = at + key.size() + 1;
-    return line.substr(start, line.find(' ', start) - start);
-}
-
 // ---- the icon -----------------------------------------------------------------------
 
 struct IconImage {
@@ -109,13 +101,14 @@ std::vector<std::pair<std::string, Picture>> Pictures(const std::string& log) {
     std::vector<std::pair<std::string, Picture>> out;
     std::istringstream lines(ReadFile(log));
     for (std::string line; std::getline(lines, line);) {
+        auto fields = Fields(line);
         Picture p;
-        p.width = std::atoi(Field(line, "width").c_str());
-        p.height = std::atoi(Field(line, "height").c_str());
-        const std::string hex = Field(line, "pixels");
+        p.width = std::atoi(fields["width"].c_str());
+        p.height = std::atoi(fields["height"].c_str());
+        const std::string& hex = fields["pixels"];
         for (std::size_t at = 0; at + 8 <= hex.size(); at += 8)
             p.px.push_back(static_cast<std::uint32_t>(std::stoul(hex.substr(at, 8), nullptr, 16)));
-        out.emplace_back(Field(line, "kind"), std::move(p));
+        out.emplace_back(fields["kind"], std::move(p));
     }
     return out;
 }
@@ -178,7 +171,7 @@ TEST_F(TaskbarTest, ThePreviewIsTheStripAsTheScreenShowsIt) {
         Image got;
         got.width = c.width;
         got.height = c.height;
-        for (std::uint32_t p : picture.px) got.px.push_back((p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF));
+        for (std::uint32_t p : picture.px) got.px.push_back(halora_test::SwapRedBlue(p));
         bool same = false;
         for (const Image& img : shown) same = same || img == got;
         EXPECT_TRUE(same) << "unlike each of the " << shown.size() << " pictures the screen showed meanwhile: "

@@ -124,14 +124,21 @@ std::string Unescape(const std::string& s) {
     return out;
 }
 
-// key=value pairs of a probe line; values may be quoted.
+}  // namespace
+
 std::map<std::string, std::string> Fields(const std::string& line) {
     std::map<std::string, std::string> f;
-    std::size_t i = line.find(' ');
-    while (i != std::string::npos && i < line.size()) {
-        while (i < line.size() && line[i] == ' ') ++i;
-        const std::size_t eq = line.find('=', i);
-        if (eq == std::string::npos) break;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ') {
+            ++i;
+            continue;
+        }
+        const std::size_t eq = line.find('=', i), space = line.find(' ', i);
+        if (eq == std::string::npos || eq > space) {  // a word without "=": the line's tag
+            i = space;
+            continue;
+        }
         const std::string key = line.substr(i, eq - i);
         std::size_t j = eq + 1;
         std::string value;
@@ -154,6 +161,8 @@ std::map<std::string, std::string> Fields(const std::string& line) {
     }
     return f;
 }
+
+namespace {
 
 WinInfo ParseWin(const std::string& line) {
     auto f = Fields(line);

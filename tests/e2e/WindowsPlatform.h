@@ -46,6 +46,10 @@ struct WinInfo {
 // Every top-level window of every Windows process of the session.
 std::vector<WinInfo> ProbeList();
 std::optional<WinInfo> FindWin(const std::vector<WinInfo>& all, const std::string& cls, bool visibleOnly = true);
+// The key=value pairs of a line that probe.exe or the test build writes, in
+// any order and beside words without "=" (a probe line's tag); values in
+// double quotes may hold spaces and C escapes, and come without the quotes.
+std::map<std::string, std::string> Fields(const std::string& line);
 // The key=value pairs of the first line that probe.exe prints for `args`
 // (quoted values without their quotes); empty when the probe failed.
 std::map<std::string, std::string> ProbeFields(const std::vector<std::string>& args);

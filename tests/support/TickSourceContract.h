@@ -1,7 +1,11 @@
 #pragma once
-// The tick source contract (core/TickSource.h) as a typed suite, for every
-// source there is: the virtual-clock one the core tests run on
-// (TickSourceTest.cpp) and each real timer (tests/linux/TimerTest.cpp).
+// The tick source contract (core/TickSource.h) as a typed suite, run on the
+// virtual-clock source the core tests use (TickSourceTest.cpp) and on the
+// Linux build's timer (tests/linux/TimerTest.cpp). Halora.exe's timer
+// (windows/forms/Timer) is not run on it: the suites are built for this
+// machine only, not with mingw-w64; the end-to-end tests see its ticks as the
+// column they paint (StripTest) and its failed start as the error box
+// (FailureTest).
 //
 // A rig holds one source and its clock, in milliseconds:
 //

@@ -5,11 +5,8 @@
 
 namespace forms {
 
-enum TMsgDlgType { mtInformation };
-enum TMsgDlgBtn : unsigned { mbOK = 1 };
-using TMsgDlgButtons = unsigned;
-
-// A modal box of the application (Application::ShowMessageBox).
-int MessageDlg(const std::wstring& text, TMsgDlgType type, TMsgDlgButtons buttons);
+// A modal information box of the application with one OK button:
+// `text` under `caption` (Application::ShowMessageBox).
+int MessageDlg(const std::wstring& text, const std::wstring& caption);
 
 }  // namespace forms

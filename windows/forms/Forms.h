@@ -1,8 +1,7 @@
 #pragma once
-// The layer as the program uses it: the application, the form, the
-// dialogs and the screen's resolution.
+// The layer as the program uses it: the application, the form and the
+// dialogs.
 
 #include "windows/forms/Application.h"
 #include "windows/forms/Dialogs.h"
 #include "windows/forms/Form.h"
-#include "windows/forms/Scaling.h"
