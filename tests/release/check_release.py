@@ -638,6 +638,17 @@ def control_fields(deb):
     return dict(re.findall(r'^(\S+): (.*)$', out, re.M))
 
 
+def package_of(path):
+    """The installed package that holds a file, by any of the names the
+    file has where /lib is /usr/lib."""
+    real = os.path.realpath(path)
+    for name in (path, real, '/usr' + path, real[len('/usr'):] if real.startswith('/usr/') else real):
+        code, out = run(['dpkg', '-S', name])
+        if code == 0:
+            return out.split(':')[0]
+    return None
+
+
 def check_deb(_):
     deb = artefact('halora_*_amd64.deb')
     version = version_of(deb)
@@ -673,8 +684,8 @@ def check_deb(_):
         _, cache = run(['ldconfig', '-p'])
         depends = {d.split()[0] for d in fields.get('Depends', '').split(', ') if d}
         for library in re.findall(r'^\s+NEEDED\s+(\S+)$', dynamic, re.M):
-            path = re.search(r'^\s+' + re.escape(library) + r' \(libc6,x86-64\) => (\S+)$', cache, re.M)
-            owner = run(['dpkg', '-S', os.path.realpath(path.group(1))])[1].split(':')[0] if path else None
+            path = re.search(r'^\s+' + re.escape(library) + r' \(libc6,x86-64[^)]*\) => (\S+)$', cache, re.M)
+            owner = package_of(path.group(1)) if path else None
             check(owner in depends, f'Depends {sorted(depends)} lacks {owner}, whose {library} halora links')
         # Installed-Size: the files' KiB, each rounded up, and a KiB a folder.
         entries = len(out.splitlines())
