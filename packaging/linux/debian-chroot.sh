@@ -20,7 +20,7 @@ step() { now=$(date +%s); [ -z "${last:-}" ] || echo "== $what: $((now - last)) 
 
 if [ ! -f "$tarball" ]; then
   step "mmdebstrap $suite"
-  mmdebstrap --quiet --variant=buildd "$suite" "$tarball.part" http://deb.debian.org/debian
+  mmdebstrap --quiet --variant=buildd --format=tar "$suite" "$tarball.part" http://deb.debian.org/debian
   mv "$tarball.part" "$tarball"
 fi
 
