@@ -763,7 +763,8 @@ def check_install(_):
         usr = os.path.join(stage, 'usr')
         installed = files_under(stage)
         expected = {os.path.join('usr', f): 0o755 if f.startswith('bin/') else 0o644 for f in INSTALLED}
-        check(installed == expected, f'installed: {sorted(installed.items())}, expected {sorted(expected.items())}')
+        check(installed == expected, 'installed: ' + ', '.join(f'{f} {m:o}' for f, m in sorted(installed.items()))
+              + '; expected: ' + ', '.join(f'{f} {m:o}' for f, m in sorted(expected.items())))
         version = re.search(r'^CMAKE_PROJECT_VERSION:STATIC=(.*)$', cache, re.M).group(1)
         if os.path.isfile(os.path.join(usr, 'bin', 'halora')):
             check_tree(usr, version, 'the installed tree')
