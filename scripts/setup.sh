@@ -5,7 +5,7 @@
 # (scripts/measure.sh asks for libbenchmark-dev) are installed with the rest.
 set -eu
 
-packages="cmake make g++ libgtest-dev python3
+packages="cmake make g++ build-essential libgtest-dev python3
 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
 wine wine64
 xvfb xdotool x11-utils x11-apps openbox imagemagick libx11-dev libxtst-dev libxres-dev libxcb1-dev
