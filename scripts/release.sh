@@ -2,7 +2,9 @@
 # Builds the release from a clean build and writes dist/:
 #   Halora-<version>-win64.zip         Halora.exe alone, runs from any folder
 #   Halora-<version>-win64-setup.exe   its installer for the current user
-#   halora_<version>_amd64.deb         the Linux build as a Debian package
+#   halora_<version>_amd64.deb         the Linux build, as dpkg-buildpackage makes it
+#                                      (its source package, debug symbols and
+#                                      .changes stay in build/debian)
 #   SHA256SUMS                         the checksums of the three
 # Given a key, on a token through PKCS#11 or in a PKCS#12 file, and perhaps
 # a time-stamping address (packaging/windows/sign.sh names the variables;
@@ -11,8 +13,8 @@
 # the installer unpacks; without a key it says "unsigned".
 # The same commit gives the same bytes wherever it is checked out: every
 # packed file carries the time of the last commit (SOURCE_DATE_EPOCH).
-# The same through CMake: cmake --preset release-mingw && cmake --build
-# --preset release-mingw (target dist), and likewise release-native.
+# The Windows side through CMake: cmake --preset release-mingw && cmake
+# --build --preset release-mingw (target dist).
 set -eu
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -25,11 +27,12 @@ export SOURCE_DATE_EPOCH
 
 signing=$(packaging/windows/sign.sh --check)
 
-rm -rf build/release-mingw build/release-native dist
-for preset in release-mingw release-native; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j"$(nproc)"
-done
+rm -rf build/release-mingw dist
+cmake --preset release-mingw >/dev/null
+cmake --build --preset release-mingw -j"$(nproc)"
+packaging/linux/debian-build.sh build/debian >build/debian.log 2>&1 || {
+  tail -n 40 build/debian.log >&2; echo "the Debian build failed: build/debian.log" >&2; exit 1; }
+cp build/debian/halora_*_amd64.deb dist/
 
 cd dist
 # The checksums of the signed files.

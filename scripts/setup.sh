@@ -5,12 +5,12 @@
 # (scripts/measure.sh asks for libbenchmark-dev) are installed with the rest.
 set -eu
 
-packages="cmake make g++ libgtest-dev python3
+packages="cmake make g++ build-essential libgtest-dev python3
 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
 wine wine64
-xvfb xdotool x11-utils openbox imagemagick libx11-dev libxtst-dev libxres-dev libxcb1-dev
+xvfb xdotool x11-utils x11-apps openbox imagemagick libx11-dev libxtst-dev libxres-dev libxcb1-dev
 qt6-base-dev qt6-qpa-plugins libgl-dev
-git zip nsis osslsigncode 7zip softhsm2 libengine-pkcs11-openssl dpkg-dev lintian devscripts appstream desktop-file-utils
+git zip nsis osslsigncode 7zip softhsm2 libengine-pkcs11-openssl dpkg-dev debhelper lintian devscripts appstream desktop-file-utils
 mutter weston xwayland qt6-wayland dbus dbus-daemon xserver-xephyr x11-xserver-utils
 xfwm4 kwin-x11 kwin-wayland sway"
 

@@ -1,11 +1,18 @@
 #!/usr/bin/python3
-"""Checks the release in dist/ by unpacking, installing and starting it.
+"""Checks the release in dist/ by unpacking, installing and starting it, and
+what `cmake --install` installs.
 
     check_release.py zip          the zip holds Halora.exe alone, the built one
     check_release.py installer    install under Wine in a fresh prefix, start, uninstall
     check_release.py running      upgrade and uninstall while the installed Halora runs
     check_release.py upgrade      an upgrade keeps the folder chosen with /D and closes the copy there
-    check_release.py deb          lintian, desktop entry, metainfo, contents, start, Depends
+    check_release.py deb          the package dpkg-buildpackage made: lintian on its .changes, contents,
+                                  Depends, Installed-Size, debug symbols, desktop entry, metainfo,
+                                  start and close (debian/tests/strip)
+    check_release.py install      the README's "Build from source" on a copy of the checkout:
+                                  the installed tree, as the package's
+    check_release.py versions     CMake, debian/changelog, the zip, the installer and the package
+                                  show one version
     check_release.py hardening    Halora.exe's PE flags and manifest; the packaged program
     check_release.py start        the README's first command on a machine with no display records a breath
     check_release.py hooks        no test hook in either shipped program (and the scan finds each
@@ -14,7 +21,7 @@
     check_release.py signed       releases signed with a throwaway certificate (on a token, time-stamped;
                                   in a file) verify to the last plugin DLL, installs, runs
 
-The installer and deb checks show a window: run them in a display of their
+The installer, deb and install checks show a window: run them in a display of their
 own (scripts/with-display.sh). Each check prints what it found wrong and exits 1.
 """
 
@@ -560,17 +567,21 @@ def check_upgrade(_):
               f'the upgrade moved InstallLocation from {chosen_location!r} to {location()!r}')
 
 
-# ---------------------------------------------------------------- deb
+# ---------------------------------------------------------------- deb, install, versions
 
-DEB_FILES = [
-    '/usr/bin/halora',
-    '/usr/share/applications/ru.kolmeta.Halora.desktop',
-    '/usr/share/doc/halora/changelog.gz',
-    '/usr/share/doc/halora/copyright',
-    *[f'/usr/share/icons/hicolor/{n}x{n}/apps/halora.png' for n in (16, 32, 48, 64, 128, 256)],
-    '/usr/share/man/man1/halora.1.gz',
-    '/usr/share/metainfo/ru.kolmeta.Halora.metainfo.xml',
+DEBIAN_OUT = os.path.join(TOP, 'build', 'debian')  # what packaging/linux/debian-build.sh made
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+# What `cmake --install` puts under the prefix; the Debian package holds the
+# same under /usr, the manual compressed, with its two documents.
+INSTALLED = [
+    'bin/halora',
+    'share/applications/ru.kolmeta.Halora.desktop',
+    *[f'share/icons/hicolor/{n}x{n}/apps/halora.png' for n in ICON_SIZES],
+    'share/man/man1/halora.1',
+    'share/metainfo/ru.kolmeta.Halora.metainfo.xml',
 ]
+DEB_FILES = sorted(['/usr/' + f + ('.gz' if f.endswith('.1') else '') for f in INSTALLED]
+                   + ['/usr/share/doc/halora/changelog.gz', '/usr/share/doc/halora/copyright'])
 
 
 def unpacked(deb, folder):
@@ -580,50 +591,117 @@ def unpacked(deb, folder):
     return folder
 
 
+def files_under(folder):
+    """Every file under folder (not the folders), relative, with its mode."""
+    return {os.path.relpath(os.path.join(root, f), folder): os.lstat(os.path.join(root, f)).st_mode & 0o7777
+            for root, _, files in os.walk(folder) for f in files}
+
+
+def check_tree(usr, version, what):
+    """The files of an installed Halora under usr (its /usr): the desktop
+    entry and the metainfo validate, the icons are PNGs of their sizes, and
+    the program, started from there, shows the strip and closes from its
+    menu with exit code 0 (the package's own test, debian/tests/strip)."""
+    desktop = os.path.join(usr, 'share/applications/ru.kolmeta.Halora.desktop')
+    code, out = run(['desktop-file-validate', desktop])
+    check(code == 0 and not out.strip(), f'{what}: desktop-file-validate: {out}')
+    entry = read(desktop).decode()
+    for key in ('Name=Halora', 'Comment=', 'Comment[ru]=', 'Exec=halora', 'Icon=halora'):
+        check(re.search('^' + re.escape(key), entry, re.M) is not None, f'{what}: desktop entry: no {key}')
+    categories = re.search(r'^Categories=(.*)$', entry, re.M)
+    check(categories is not None and 'Utility' in categories.group(1).split(';'),
+          f'{what}: desktop entry: not among the utilities')
+
+    metainfo = os.path.join(usr, 'share/metainfo/ru.kolmeta.Halora.metainfo.xml')
+    code, out = run(['appstreamcli', 'validate', '--no-net', metainfo])
+    check(code == 0 and not re.search(r'^[EW]:', out, re.M), f'{what}: appstreamcli validate: {out}')
+    component = ET.parse(metainfo).getroot()
+    for path in ('summary', 'description/p', 'screenshots/screenshot/image'):
+        check(component.find(path) is not None, f'{what}: metainfo: no {path}')
+    release = component.find('releases/release')
+    check(release is not None and release.get('version') == version,
+          f'{what}: metainfo: no release {version}')
+
+    for n in ICON_SIZES:
+        png = read(os.path.join(usr, f'share/icons/hicolor/{n}x{n}/apps/halora.png'))
+        check(png[12:16] == b'IHDR' and struct.unpack_from('>II', png, 16) == (n, n),
+              f'{what}: icon {n}x{n}: not a {n} x {n} PNG')
+
+    env = dict(os.environ, PATH=os.path.join(usr, 'bin') + os.pathsep + os.environ['PATH'])
+    code, out = run([os.path.join(TOP, 'debian', 'tests', 'strip')], env=env, timeout=200)
+    print(f'{what}, debian/tests/strip:\n{out.strip()}')
+    check(code == 0, f'{what}: the installed halora failed debian/tests/strip (exit code {code})')
+
+
+def control_fields(deb):
+    _, out = run(['dpkg-deb', '-f', deb])
+    return dict(re.findall(r'^(\S+): (.*)$', out, re.M))
+
+
+def package_of(path):
+    """The installed package that holds a file, by any of the names the
+    file has where /lib is /usr/lib."""
+    real = os.path.realpath(path)
+    for name in (path, real, '/usr' + path, real[len('/usr'):] if real.startswith('/usr/') else real):
+        code, out = run(['dpkg', '-S', name])
+        if code == 0:
+            return out.split(':')[0]
+    return None
+
+
 def check_deb(_):
     deb = artefact('halora_*_amd64.deb')
-    code, out = run(['lintian', '--fail-on', 'error,warning', '--display-info', deb], timeout=600)
+    version = version_of(deb)
+    built = os.path.join(DEBIAN_OUT, os.path.basename(deb))
+    check(os.path.isfile(built) and read(built) == read(deb),
+          f'{deb} is not the package that dpkg-buildpackage made in {DEBIAN_OUT}')
+    # The source package, the binary packages and the build's record, as
+    # the .changes names them.
+    changes = os.path.join(DEBIAN_OUT, f'halora_{version}_amd64.changes')
+    listed = re.findall(r'^ [0-9a-f]{32} \d+ \S+ \S+ (\S+)$', read(changes).decode(), re.M) \
+        if os.path.isfile(changes) else []
+    expected = sorted([f'halora_{version}.dsc', f'halora_{version}.tar.xz', os.path.basename(deb),
+                       f'halora-dbgsym_{version}_amd64.deb', f'halora_{version}_amd64.buildinfo'])
+    check(sorted(listed) == expected, f'{changes} lists {sorted(listed)}, expected {expected}')
+    code, out = run(['lintian', '--fail-on', 'error,warning', '--display-info', '--pedantic', changes],
+                    timeout=600)
     print('lintian:\n' + (out.strip() or '(no tags)'))
-    check(code == 0, f'lintian finds errors or warnings in {deb}')
+    check(code == 0, f'lintian finds errors or warnings in {changes}')
 
     code, out = run(['dpkg-deb', '-c', deb])
     files = sorted('/' + os.path.normpath(line.split(None, 5)[5])
                    for line in out.splitlines() if not line.startswith('d'))
-    check(files == sorted(DEB_FILES), f'package contents: expected {sorted(DEB_FILES)}, got {files}')
+    check(files == DEB_FILES, f'package contents: expected {DEB_FILES}, got {files}')
     check(re.search(r'^-rwxr-xr-x root/root .* \./usr/bin/halora$', out, re.M) is not None,
           'usr/bin/halora: expected an executable owned by root')
 
     root = unpacked(deb, tempfile.mkdtemp(prefix='halora-deb-'))
     try:
-        desktop = os.path.join(root, 'usr/share/applications/ru.kolmeta.Halora.desktop')
-        code, out = run(['desktop-file-validate', desktop])
-        check(code == 0 and not out.strip(), f'desktop-file-validate: {out}')
-        entry = read(desktop).decode()
-        for key in ('Name=Halora', 'Comment=', 'Comment[ru]=', 'Exec=halora', 'Icon=halora'):
-            check(re.search('^' + re.escape(key), entry, re.M) is not None, f'desktop entry: no {key}')
-        categories = re.search(r'^Categories=(.*)$', entry, re.M)
-        check(categories is not None and 'Utility' in categories.group(1).split(';'),
-              'desktop entry: not among the utilities')
+        program = os.path.join(root, 'usr/bin/halora')
+        fields = control_fields(deb)
+        # Depends names the package of every library the program links.
+        _, dynamic = run(['objdump', '-p', program])
+        _, cache = run(['ldconfig', '-p'])
+        depends = {d.split()[0] for d in fields.get('Depends', '').split(', ') if d}
+        for library in re.findall(r'^\s+NEEDED\s+(\S+)$', dynamic, re.M):
+            path = re.search(r'^\s+' + re.escape(library) + r' \(libc6,x86-64[^)]*\) => (\S+)$', cache, re.M)
+            owner = package_of(path.group(1)) if path else None
+            check(owner in depends, f'Depends {sorted(depends)} lacks {owner}, whose {library} halora links')
+        # Installed-Size: the files' KiB, each rounded up, and a KiB a folder.
+        entries = len(out.splitlines())
+        kib = sum((os.path.getsize(os.path.join(root, f)) + 1023) // 1024 for f in files_under(root))
+        size = int(fields.get('Installed-Size', '0'))
+        check(kib <= size <= kib + entries, f'Installed-Size {size}, the files hold {kib} KiB in {entries} entries')
+        # The debug symbols are the program's, by its build ID.
+        _, notes = run(['readelf', '-n', program])
+        build_id = re.search(r'Build ID: ([0-9a-f]+)', notes)
+        dbgsym = os.path.join(DEBIAN_OUT, f'halora-dbgsym_{version}_amd64.deb')
+        _, listing = run(['dpkg-deb', '-c', dbgsym])
+        wanted = f'./usr/lib/debug/.build-id/{build_id.group(1)[:2]}/{build_id.group(1)[2:]}.debug' \
+            if build_id else 'a build ID in halora'
+        check(wanted in listing, f'{dbgsym} holds no {wanted}: {listing[-500:]}')
 
-        metainfo = os.path.join(root, 'usr/share/metainfo/ru.kolmeta.Halora.metainfo.xml')
-        code, out = run(['appstreamcli', 'validate', '--no-net', metainfo])
-        check(code == 0 and not re.search(r'^[EW]:', out, re.M), f'appstreamcli validate: {out}')
-        component = ET.parse(metainfo).getroot()
-        for path in ('summary', 'description/p', 'screenshots/screenshot/image'):
-            check(component.find(path) is not None, f'metainfo: no {path}')
-        release = component.find('releases/release')
-        check(release is not None and release.get('version') == version_of(deb),
-              f'metainfo: no release {version_of(deb)}')
-
-        for n in (16, 32, 48, 64, 128, 256):
-            png = read(os.path.join(root, f'usr/share/icons/hicolor/{n}x{n}/apps/halora.png'))
-            check(png[12:16] == b'IHDR' and struct.unpack_from('>II', png, 16) == (n, n),
-                  f'icon {n}x{n}: not a {n} x {n} PNG')
-
-        env = dict(os.environ, QT_QPA_PLATFORM='xcb')
-        with started([os.path.join(root, 'usr/bin/halora')], env=env):
-            seen = wait_for_strip('Halora')
-            check(seen is None, f'the packaged halora showed no strip; last seen: {seen}')
+        check_tree(os.path.join(root, 'usr'), version, 'the package')
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
@@ -634,6 +712,96 @@ def check_deb(_):
                      os.path.abspath(deb)])
     check(code == 0 and re.search(r'^Inst halora ', out, re.M) is not None,
           f'apt-get -s install does not resolve: {out[-2000:]}')
+
+
+def build_from_source_commands():
+    """The packages and the commands of the README's "Build from source"."""
+    text = read(os.path.join(TOP, 'README.md')).decode()
+    m = re.search(r'^## Build from source\n.*?^```sh\n(.*?)^```', text, re.M | re.S)
+    if not m:
+        sys.exit('README.md has no "Build from source" section with a sh block')
+    lines = [line.split('#')[0].strip() for line in m.group(1).splitlines()]
+    packages = next((line.split()[3:] for line in lines if line.startswith('sudo apt install ')), [])
+    return packages, [line for line in lines if line and not line.startswith('sudo ')]
+
+
+def check_install(_):
+    """The README's "Build from source" on a copy of the checkout: its
+    packages are the source package's Build-Depends, its configure needs
+    nothing of the tests or of the Windows build, and the files it installs
+    (DESTDIR, prefix /usr) are where they belong and work."""
+    packages, commands = build_from_source_commands()
+    control = read(os.path.join(TOP, 'debian', 'control')).decode()
+    depends = re.search(r'^Build-Depends:(.*?)^\S', control, re.M | re.S).group(1)
+    wanted = {d.strip().split()[0] for d in depends.split(',') if d.strip()} - {'debhelper-compat'}
+    check(wanted <= set(packages), f'README: the packages to install {packages} lack {sorted(wanted - set(packages))}')
+    check(len(commands) == 3 and commands[2].startswith('DESTDIR='),
+          f'README: expected three commands, the last installing into DESTDIR, got {commands}')
+
+    work = tempfile.mkdtemp(prefix='halora-install-')
+    try:
+        source = os.path.join(work, 'source')
+        code, out = run([os.path.join(TOP, 'scripts', 'source-tree.sh'), source])
+        if not check(code == 0, f'scripts/source-tree.sh: {out}'):
+            return
+        stage = os.path.join(work, 'stage')
+        env = dict(os.environ, CMAKE_BUILD_PARALLEL_LEVEL='2')
+        env.pop('DESTDIR', None)
+        for command in commands:
+            if command.startswith('DESTDIR='):
+                command = command.split(None, 1)[1]
+                env['DESTDIR'] = stage
+            started_at = time.monotonic()
+            code, out = run(['sh', '-ec', command], env=env, cwd=source, timeout=900)
+            print(f'{command}: {time.monotonic() - started_at:.0f} s')
+            if not check(code == 0, f'{command} exited with {code}: {out[-3000:]}'):
+                return
+        cache = read(os.path.join(source, 'build', 'CMakeCache.txt')).decode()
+        found = sorted({m.group(0) for m in re.finditer(r'(?i)gtest|googletest|wine|mingw', cache)})
+        check(not found, f'the plain configure looked for what only the tests need: {found}')
+
+        usr = os.path.join(stage, 'usr')
+        installed = files_under(stage)
+        expected = {os.path.join('usr', f): 0o755 if f.startswith('bin/') else 0o644 for f in INSTALLED}
+        check(installed == expected, 'installed: ' + ', '.join(f'{f} {m:o}' for f, m in sorted(installed.items()))
+              + '; expected: ' + ', '.join(f'{f} {m:o}' for f, m in sorted(expected.items())))
+        version = re.search(r'^CMAKE_PROJECT_VERSION:STATIC=(.*)$', cache, re.M).group(1)
+        if os.path.isfile(os.path.join(usr, 'bin', 'halora')):
+            check_tree(usr, version, 'the installed tree')
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def fixed_version(data):
+    """The product version in a Windows program's VS_FIXEDFILEINFO."""
+    at = data.find(struct.pack('<I', 0xFEEF04BD))
+    if at < 0:
+        return None
+    high, low = struct.unpack_from('<II', data, at + 16)
+    return f'{high >> 16}.{high & 0xFFFF}.{low >> 16}.{low & 0xFFFF}'
+
+
+def check_versions(_):
+    """One version everywhere: CMake's, the Debian changelog's, and what the
+    zip, the installer and the Debian package show."""
+    zip_path, setup, deb = (artefact(p) for p in ('Halora-*-win64.zip', 'Halora-*-win64-setup.exe',
+                                                  'halora_*_amd64.deb'))
+    cache = read(os.path.join(TOP, 'build', 'release-mingw', 'CMakeCache.txt')).decode()
+    with zipfile.ZipFile(zip_path) as z:
+        zipped = z.read('Halora.exe') if 'Halora.exe' in z.namelist() else b''
+    shown = {
+        'CMake': re.search(r'^CMAKE_PROJECT_VERSION:STATIC=(.*)$', cache, re.M).group(1),
+        'debian/changelog': run(['dpkg-parsechangelog', '-l', os.path.join(TOP, 'debian', 'changelog'),
+                                 '-S', 'Version'])[1].strip(),
+        'the zip\'s name': version_of(zip_path),
+        'the zip\'s Halora.exe': fixed_version(zipped),
+        'the installer\'s name': version_of(setup),
+        'the installer': fixed_version(read(setup)),
+        'the package\'s name': version_of(deb),
+        'the package': control_fields(deb).get('Version'),
+    }
+    print('\n'.join(f'{where}: {version}' for where, version in shown.items()))
+    check(len(set(shown.values())) == 1, f'different versions: {shown}')
 
 
 # ---------------------------------------------------------------- hardening
@@ -1169,8 +1337,8 @@ def check_signed(_):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
-    parser.add_argument('check', choices=['zip', 'installer', 'running', 'upgrade', 'deb', 'hardening', 'hooks', 'start',
-                                            'reproducible', 'signed'])
+    parser.add_argument('check', choices=['zip', 'installer', 'running', 'upgrade', 'deb', 'install', 'versions',
+                                          'hardening', 'hooks', 'start', 'reproducible', 'signed'])
     args = parser.parse_args()
     globals()['check_' + args.check](args)
     if failures:
