@@ -1,6 +1,6 @@
 // Halora.exe's taskbar button, which belongs to the application's hidden
 // window: the icon at the system's two sizes, the picture Windows shows for
-// it (its thumbnail and live preview), and its registration for a restart
+// it (its thumbnail; no live preview), and its registration for a restart
 // after an update.
 
 // Fixture.h brings in GoogleTest, which must come before the X headers.
@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -94,6 +95,29 @@ TEST_F(TaskbarTest, TheButtonCarriesTheIconAtTheSystemsTwoSizes) {
     EXPECT_EQ(wrong, 0) << "pixels of the 16 x 16 image unlike the icon file's";
 }
 
+// The sizes follow the resolution of the window's monitor: told that it is
+// now 192 pixels per inch (as Windows tells a program aware of each
+// monitor's resolution, which Wine never does), the button carries the icon
+// at 32 and 64 pixels, the sizes at that resolution.
+TEST_F(TaskbarTest, TheIconsFollowTheResolutionOfTheWindowsMonitor) {
+    LaunchOptions o;
+    o.testhooks = true;
+    const XWin strip = Start(o);
+    constexpr unsigned ResolutionChangeRequest = 0x8000 + 0x100;  // WM_APP + 0x100, the test build's
+    Process send = Process::Start(Target().ProbeCommand(
+        {"send", "TApplication", std::to_string(ResolutionChangeRequest), "192", "0"}, 30));
+    ASSERT_EQ(send.Wait(milliseconds(30000)), 0) << "the probe found no application window";
+    std::string sizes;
+    ASSERT_TRUE(WaitFor([&] {
+        const auto title = TitleWindowOf(strip.id);
+        if (!title) return false;
+        sizes.clear();
+        for (const IconImage& image : IconImages(*title))
+            sizes += std::to_string(image.width) + "x" + std::to_string(image.height) + " ";
+        return sizes == "32x32 64x64 " || sizes == "64x64 32x32 ";
+    }, milliseconds(10000), milliseconds(20))) << "the button's icon images: " << sizes;
+}
+
 // ---- the preview --------------------------------------------------------------------
 
 constexpr unsigned SendIconicThumbnail = 0x0323;        // WM_DWMSENDICONICTHUMBNAIL
@@ -109,6 +133,7 @@ std::vector<std::pair<std::string, Picture>> Pictures(const std::string& log) {
     std::vector<std::pair<std::string, Picture>> out;
     std::istringstream lines(ReadFile(log));
     for (std::string line; std::getline(lines, line);) {
+        if (Field(line, "kind").empty()) continue;
         Picture p;
         p.width = std::atoi(Field(line, "width").c_str());
         p.height = std::atoi(Field(line, "height").c_str());
@@ -124,7 +149,9 @@ std::vector<std::pair<std::string, Picture>> Pictures(const std::string& log) {
 // button (it sends the message once the window has said it hands the
 // pictures itself; Wine never does, so the probe sends it). The answer is
 // the strip as the screen shows it: the same pixels as one of the strip's
-// pictures on the X server while the request was answered.
+// pictures on the X server while the request was answered. A live preview
+// may be no larger than the window's client area, and that window has none:
+// there is none, and the window says so.
 TEST_F(TaskbarTest, ThePreviewIsTheStripAsTheScreenShowsIt) {
     const std::string log = Log("previews.txt");
     LaunchOptions o;
@@ -132,16 +159,28 @@ TEST_F(TaskbarTest, ThePreviewIsTheStripAsTheScreenShowsIt) {
     o.env["HALORA_PREVIEW_LOG"] = WindowsPath(log);
     const XWin strip = Start(o);
 
+    // DWMWA_FORCE_ICONIC_REPRESENTATION 7, DWMWA_HAS_ICONIC_BITMAP 10 and
+    // DWMWA_DISALLOW_PEEK 11, each TRUE.
+    std::set<std::string> attributes;
+    {
+        std::istringstream lines(ReadFile(log));
+        for (std::string line; std::getline(lines, line);)
+            if (!Field(line, "attribute").empty())
+                attributes.insert(Field(line, "attribute") + "=" + Field(line, "value"));
+    }
+    EXPECT_EQ(attributes, (std::set<std::string>{"7=1", "10=1", "11=1"}));
+
     struct Case {
         const char* what;
         unsigned message;
         int maxWidth, maxHeight;  // of the thumbnail, 0 for the live preview
-        const char* kind;
+        const char* kind;   // of the picture, null for none
         int width, height;  // of the picture
     };
     const Case cases[] = {
         {"thumbnail with room for the strip", SendIconicThumbnail, 200, 400, "thumbnail", StripW, StripH},
-        {"live preview", SendIconicLivePreview, 0, 0, "live", StripW, StripH},
+        // None: the next picture is the next request's.
+        {"live preview", SendIconicLivePreview, 0, 0, nullptr, 0, 0},
         {"thumbnail smaller than the strip", SendIconicThumbnail, 100, 100, "thumbnail", 4, 100},
     };
     std::size_t seen = 0;
@@ -163,6 +202,7 @@ TEST_F(TaskbarTest, ThePreviewIsTheStripAsTheScreenShowsIt) {
         }
         grab();
         ASSERT_EQ(send.Wait(milliseconds(1000)), 0) << "the probe found no application window";
+        if (!c.kind) continue;  // the request is answered once the probe's send returns
         std::vector<std::pair<std::string, Picture>> pictures;
         ASSERT_TRUE(WaitFor([&] { return (pictures = Pictures(log)).size() > seen; }, milliseconds(5000)))
             << "no picture was handed to the taskbar";
@@ -184,6 +224,40 @@ TEST_F(TaskbarTest, ThePreviewIsTheStripAsTheScreenShowsIt) {
         EXPECT_TRUE(same) << "unlike each of the " << shown.size() << " pictures the screen showed meanwhile: "
                           << got.Save(std::string("preview-") + c.kind) << " " << shown.back().Save("preview-screen");
     }
+}
+
+// Minimised, the strip is hidden: the thumbnail is the strip as it shows
+// when it comes back, painted as it paints itself, its frame about white.
+TEST_F(TaskbarTest, TheThumbnailOfTheMinimisedStripIsTheStripAsItComesBack) {
+    const std::string log = Log("previews.txt");
+    LaunchOptions o;
+    o.testhooks = true;
+    o.env["HALORA_PREVIEW_LOG"] = WindowsPath(log);
+    Start(o);
+    constexpr unsigned SysCommand = 0x0112, Minimize = 0xF020;  // WM_SYSCOMMAND, SC_MINIMIZE
+    const auto send = [&](unsigned message, unsigned long wp, long lp) {
+        Process p = Process::Start(Target().ProbeCommand(
+            {"send", "TApplication", std::to_string(message), std::to_string(wp), std::to_string(lp)}, 30));
+        return p.Wait(milliseconds(30000));
+    };
+    ASSERT_EQ(send(SysCommand, Minimize, 0), 0) << "the probe found no application window";
+    ASSERT_TRUE(WaitFor([&] { return !app_.FindStrip(); }, milliseconds(5000))) << "the strip is still shown";
+    ASSERT_EQ(send(SendIconicThumbnail, 0, 200L << 16 | 400), 0);
+    const auto pictures = Pictures(log);
+    ASSERT_EQ(pictures.size(), 1u) << "no picture was handed to the taskbar";
+    const Picture& picture = pictures[0].second;
+    ASSERT_EQ(picture.width, StripW);
+    ASSERT_EQ(picture.height, StripH);
+    Image got;
+    got.width = StripW;
+    got.height = StripH;
+    for (std::uint32_t p : picture.px) got.px.push_back((p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF));
+    for (int y = 0; y < StripH; ++y)
+        for (int x = 0; x < StripW; ++x) {
+            const bool border = x == 0 || x == StripW - 1 || y == 0 || y == StripH - 1;
+            ASSERT_EQ(got.At(x, y), border ? FrameColor : White)
+                << "(" << x << ", " << y << ") " << got.Save("minimised-thumbnail");
+        }
 }
 
 // ---- a restart after an update ------------------------------------------------------

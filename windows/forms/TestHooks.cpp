@@ -73,10 +73,28 @@ void RecordShellRequest(HWND owner, const char* file, int showCommand) {
     if (n > 0) AppendToLog(L"HALORA_SHELL_LOG", std::string(line, std::min<std::size_t>(n, sizeof line - 1)));
 }
 
-bool FailSystemFolderSearch() {
-    static const bool fail = EnvironmentSays(L"HALORA_NO_SEARCH_SYSTEM32", L"1");
-    if (fail) SetLastError(ERROR_INVALID_PARAMETER);  // what such a system answers
-    return fail;
+bool WithoutSearchFlags() {
+    static const bool without = EnvironmentSays(L"HALORA_NO_SEARCH_SYSTEM32", L"1");
+    return without;
+}
+
+HMODULE LoadLibraryWith(const wchar_t* file, DWORD flags) {
+    char head[32];
+    std::snprintf(head, sizeof head, "flags=0x%lx file=", static_cast<unsigned long>(flags));
+    std::string line = head;
+    for (const wchar_t* c = file; *c; ++c) line += static_cast<char>(*c < 0x80 ? *c : '?');
+    AppendToLog(L"HALORA_LOADER_LOG", line + "\n");
+    constexpr DWORD searchFlags = 0xFF00;  // LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR and the flags above it
+    if (WithoutSearchFlags() && (flags & searchFlags)) {
+        SetLastError(ERROR_INVALID_PARAMETER);  // what such a loader answers
+        return nullptr;
+    }
+    return LoadLibraryExW(file, nullptr, flags);
+}
+
+bool FailWindowCreation() {
+    static Countdown countdown(L"HALORA_FAIL_WINDOW");
+    return countdown.Next();
 }
 
 void RecordRestartRegistration(const wchar_t* commandLine, DWORD flags) {
@@ -103,6 +121,11 @@ void RecordPreview(const char* kind, HBITMAP picture) {
             line += hex;
         }
     AppendToLog(L"HALORA_PREVIEW_LOG", line + "\n");
+}
+
+void RecordWindowAttribute(DWORD attribute, BOOL value) {
+    AppendToLog(L"HALORA_PREVIEW_LOG",
+                "attribute=" + std::to_string(attribute) + " value=" + std::to_string(value) + "\n");
 }
 
 void ApplyDpiAwareness() {

@@ -11,14 +11,20 @@
 //   HALORA_SHELL_LOG=F   every request to the shell is written to the file F
 //                        (a Windows path), a line each:
 //                          owner=0x.. show=N file=...
-//   HALORA_NO_SEARCH_SYSTEM32=1  a system library loaded with
-//                        LOAD_LIBRARY_SEARCH_SYSTEM32 fails as on Windows 7
-//                        without update KB2533623
+//   HALORA_NO_SEARCH_SYSTEM32=1  the loader is that of Windows 7 without
+//                        update KB2533623: kernel32 has no AddDllDirectory,
+//                        and a library loaded with a LOAD_LIBRARY_SEARCH_*
+//                        flag fails (ERROR_INVALID_PARAMETER)
+//   HALORA_LOADER_LOG=F  every system library the layer loads is written to
+//                        the file F, a line each:  flags=0x.. file=...
+//   HALORA_FAIL_WINDOW=N the N-th window the layer creates is not created
 //   HALORA_RESTART_LOG=F the program's registration for a restart is written
 //                        to the file F, a line:  restart flags=N command=...
-//   HALORA_PREVIEW_LOG=F every picture handed to the taskbar's preview is
-//                        written to the file F, a line each:
-//                          kind=thumbnail|live width=W height=H pixels=...
+//   HALORA_PREVIEW_LOG=F every window attribute set for the taskbar's
+//                        pictures and every picture handed to it is written
+//                        to the file F, a line each:
+//                          attribute=N value=V
+//                          kind=thumbnail width=W height=H pixels=...
 //                        (each pixel 8 hex digits, 0xAARRGGBB, rows top down)
 //   HALORA_DPI_AWARENESS=system  the program's windows are made aware of
 //                        one resolution for all the screens, as Windows 8.1
@@ -47,9 +53,12 @@ struct PaintRequest {
     PaintRequest& operator=(const PaintRequest&) = delete;
 };
 void RecordShellRequest(HWND owner, const char* file, int showCommand);
-bool FailSystemFolderSearch();
+bool WithoutSearchFlags();
+HMODULE LoadLibraryWith(const wchar_t* file, DWORD flags);
+bool FailWindowCreation();
 void RecordRestartRegistration(const wchar_t* commandLine, DWORD flags);
 void RecordPreview(const char* kind, HBITMAP picture);
+void RecordWindowAttribute(DWORD attribute, BOOL value);
 // Before the first window: the awareness that HALORA_DPI_AWARENESS names.
 void ApplyDpiAwareness();
 // Every handle the layer holds, counted as it is taken and given back.
@@ -65,9 +74,12 @@ constexpr bool FailTimerStart() { return false; }
 constexpr bool FailDrawing() { return false; }
 struct PaintRequest {};
 inline void RecordShellRequest(HWND, const char*, int) {}
-constexpr bool FailSystemFolderSearch() { return false; }
+constexpr bool WithoutSearchFlags() { return false; }
+inline HMODULE LoadLibraryWith(const wchar_t* file, DWORD flags) { return LoadLibraryExW(file, nullptr, flags); }
+constexpr bool FailWindowCreation() { return false; }
 inline void RecordRestartRegistration(const wchar_t*, DWORD) {}
 inline void RecordPreview(const char*, HBITMAP) {}
+inline void RecordWindowAttribute(DWORD, BOOL) {}
 inline void ApplyDpiAwareness() {}
 inline void CountHandle(int) {}
 constexpr bool IsResolutionChangeRequest(UINT) { return false; }
