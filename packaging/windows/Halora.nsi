@@ -160,16 +160,19 @@ Function CheckFolder
       Return  ; no such drive: the page's own check says so
     ${EndIf}
   ${Loop}
+  ; Each ${Errors} test clears the flag it reads.
   ClearErrors
   CreateDirectory "$INSTDIR"
-  ${IfNot} ${Errors}
-    FileOpen $R7 "$INSTDIR\halora-write-check.tmp" w
-  ${EndIf}
   ${If} ${Errors}
     StrCpy $R9 "${NOT_WRITABLE}"
   ${Else}
-    FileClose $R7
-    Delete "$INSTDIR\halora-write-check.tmp"
+    FileOpen $R7 "$INSTDIR\halora-write-check.tmp" w
+    ${If} ${Errors}
+      StrCpy $R9 "${NOT_WRITABLE}"
+    ${Else}
+      FileClose $R7
+      Delete "$INSTDIR\halora-write-check.tmp"
+    ${EndIf}
   ${EndIf}
   StrCpy $R7 "$INSTDIR"
   ${DoWhile} $R7 != $R8

@@ -288,21 +288,29 @@ def check_installer(_):
                                       env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             page = wait_for_window(program, SETUP_BOX + ' ')
             if check(page is not None, f'{case}: no wizard "{SETUP_BOX} "'):
-                for key in ('End', 'x', 'BackSpace'):
-                    press(page, key)
                 if refused:
-                    press(page, 'Return')
-                    box = wait_for_window(program, SETUP_BOX)
+                    # Next (Return) until the page takes it: a key that comes
+                    # before the page is ready is lost.
+                    box = None
+                    end = time.monotonic() + STOPPED_AT
+                    while box is None and time.monotonic() < end:
+                        press(page, 'Return')
+                        box = wait_for_window(program, SETUP_BOX, deadline_s=5)
                     if check(box is not None, f'{case}: Next gave no box saying why'):
                         press(box, 'Return')
                         check(wait_until(lambda: not [w for w, n in top_windows(program) if n == SETUP_BOX]),
                               f'{case}: the box did not close')
-                press(page, 'Escape')
-            try:
-                wizard.wait(timeout=STOPPED_AT)
-            except subprocess.TimeoutExpired:
-                check(False, f'{case}: the wizard still runs after Cancel')
+                # The folder's text changed and changed back.
+                for key in ('End', 'x', 'BackSpace'):
+                    press(page, key)
+                # Cancel (Escape) until the wizard takes it.
+                end = time.monotonic() + STOPPED_AT
+                while wizard.poll() is None and time.monotonic() < end:
+                    press(page, 'Escape')
+                    wait_until(lambda: wizard.poll() is not None, deadline_s=5)
+            if not check(wizard.poll() is not None, f'{case}: the wizard still runs after Cancel'):
                 wizard.kill()
+                wizard.wait()
             run(['wineserver', '-w'], env=env)
             check(not made.names(), f'{case}: written into {folder}: {made.names()}')
             made.close()
