@@ -31,8 +31,8 @@
 //                        and Windows 10 before version 1703 make them
 //
 // The test build also counts the handles the layer holds, so that a long run
-// can show that none leaks; and a form that is sent ResolutionChangeRequest
-// with a resolution R as wParam goes through what Windows does when the
+// can show that none leaks; and a form or the application's window that is
+// sent ResolutionChangeRequest with a resolution R as wParam goes through what Windows does when the
 // resolution of the window's monitor becomes R (Wine never does it): it is
 // asked for its size at R (WM_GETDPISCALEDSIZE; a window that does not answer
 // is scaled in proportion from the resolution it had) and then told of the
