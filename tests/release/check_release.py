@@ -2,7 +2,7 @@
 """Checks the release in dist/ by unpacking, installing and starting it.
 
     check_release.py zip          the zip holds Halora.exe alone, the built one
-    check_release.py installer    install under Wine in a fresh prefix, start, uninstall
+    check_release.py installer    under Wine in a fresh prefix: a folder refused (silently, by the wizard), install, start, uninstall
     check_release.py running      upgrade and uninstall while the installed Halora runs
     check_release.py upgrade      an upgrade keeps the folder chosen with /D and closes the copy there
     check_release.py deb          lintian, desktop entry, metainfo, contents, start, Depends
