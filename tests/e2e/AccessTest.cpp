@@ -7,6 +7,7 @@
 
 #include <X11/extensions/XTest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <stdexcept>
 
@@ -149,8 +150,8 @@ constexpr int WmActivate = 0x0006, WaActive = 1, WmContextMenu = 0x007B;
 TEST_F(Win32SideTest, HandsTheFocusToTheStripWhenActivated) {
     Start();
     ASSERT_TRUE(WaitFor([] { return FocusedClass() == "TMainForm"; }, milliseconds(5000), milliseconds(50)));
-    ASSERT_EQ(e2e::Run(Target().ProbeCommand({"send", "TApplication", std::to_string(WmActivate),
-                                              std::to_string(WaActive)}), milliseconds(40000)), 0);
+    const SendAnswer sent = ProbeSend("TApplication", WmActivate, WaActive);
+    ASSERT_EQ(sent.answer, 0) << sent.said;
     std::string focus;
     // Handed on at once: the focus does not rest on the application window.
     EXPECT_FALSE(WaitFor([&] { return (focus = FocusedClass()) != "TMainForm"; }, milliseconds(1000),
@@ -162,11 +163,15 @@ TEST_F(Win32SideTest, AKeyboardMenuRequestOpensTheMenuAtTheStripsCorner) {
     Start();
     ASSERT_EQ(ProgramAgreesOnTheStrip(app_), "");
     // The send returns only when the menu closes: the probe runs alongside.
+    const std::string said = Session::Get().WorkDir() + "/send.txt";
+    std::remove(said.c_str());
     Process probe = Process::Start(
-        Target().ProbeCommand({"send", "TApplication", std::to_string(WmContextMenu), "0", "-1"}));
+        Target().ProbeCommand({"send", "TApplication", std::to_string(WmContextMenu), "0", "-1"}), {}, said);
     EXPECT_EQ(MenuAtTheStripsCorner(app_), "");
+    EXPECT_TRUE(probe.Running()) << "the send returned while the menu was up: " << ReadFile(said);
     EXPECT_TRUE(CloseMenus(AppClass));
-    EXPECT_TRUE(probe.Wait(milliseconds(20000))) << "the probe's send did not return once the menu closed";
+    EXPECT_EQ(probe.Wait(milliseconds(20000)), 0) << "the send did not return once the menu closed";
+    EXPECT_NE(ReadFile(said).find("SENT answer=0\n"), std::string::npos) << ReadFile(said);
 }
 
 // Narrator and other screen readers announce a window by its text; the strip

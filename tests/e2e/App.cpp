@@ -162,6 +162,16 @@ Column ReadColumn(const Image& s) {
     return c;
 }
 
+std::string FrameFaultOnceRepainted(const App& app, milliseconds within) {
+    return FrameFaultOnceRepainted([&] { return app.GrabStrip(); }, within);
+}
+
+std::string FrameFaultOnceRepainted(const std::function<Image()>& grab, milliseconds within) {
+    const Look look = LookFor(grab, FrameFault, within);
+    if (look.fault.empty()) return {};
+    return look.fault + " " + std::to_string(within.count()) + " ms on: " + look.picture.Save("frame-not-repainted");
+}
+
 std::string FrameFault(const Image& s) {
     auto bad = [&](int x, int y) -> std::string {
         if (s.At(x, y) == FrameColor) return {};
@@ -209,19 +219,8 @@ std::optional<XWin> MenuAt(const std::string& cls, int x, int y, const std::opti
 
 std::vector<XWin> MenusOf(const std::string& cls) { return Shown(cls, WinKind::Menu); }
 
-// Whether a picture shows something drawn: a window that is mapped but not
-// yet painted is one colour (black on Xvfb), for longer than a few grabs
-// on a busy machine.
-bool Drawn(const Image& img) {
-    return std::any_of(img.px.begin(), img.px.end(), [&](std::uint32_t p) { return p != img.px.front(); });
-}
-
 // The picture of a window once it is drawn and has stopped changing.
-std::optional<Image> Settled(const XWin& w) {
-    std::optional<Image> img;
-    WaitFor([&] { return (img = e2e::Settled(w.x, w.y, w.width, w.height)) && Drawn(*img); }, milliseconds(10000));
-    return img && Drawn(*img) ? img : std::nullopt;
-}
+std::optional<Image> Settled(const XWin& w) { return SettledDrawn(w.x, w.y, w.width, w.height); }
 
 WinRect Mid(const WinRect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, 0}; }
 
@@ -332,26 +331,46 @@ std::optional<MenuShots> OpenAppMenu(Point at, const MenuLayout& layout) {
     return shots;
 }
 
-bool ChooseTop(Point at, const MenuLayout& layout, TopItem item) {
-    const int x = at.x, y = at.y;
-    if (!RightClickOpensMenu(at)) return false;
-    const WinRect m = Mid(layout.top[item]);
-    Click(x + static_cast<int>(m.left), y + static_cast<int>(m.top));
-    return WaitFor([&] { return MenusOf(AppClass).empty(); }, milliseconds(5000), milliseconds(10));
+namespace {
+
+bool Failed(std::string* why, const std::string& what) {
+    if (why) {
+        *why = what + "; menus on the screen:";
+        for (const XWin& m : MenusOf(AppClass))
+            *why += " " + std::to_string(m.width) + " x " + std::to_string(m.height) + " at " + std::to_string(m.x) +
+                    "," + std::to_string(m.y);
+    }
+    return false;
 }
 
-bool ChoosePeriod(Point at, const MenuLayout& layout, int seconds) {
-    const int x = at.x, y = at.y;
-    if (!RightClickOpensMenu(at)) return false;
-    const auto top = MenuAt(AppClass, x, y);
-    if (!top) return false;
+// Clicks the item whose middle is `mid` in a menu whose corner is at `at`,
+// and waits for every menu to close.
+bool ClickClosingItem(Point at, const WinRect& mid, std::string* why) {
+    Click(at.x + static_cast<int>(mid.left), at.y + static_cast<int>(mid.top));
+    if (!WaitFor([&] { return MenusOf(AppClass).empty(); }, milliseconds(5000), milliseconds(10)))
+        return Failed(why, "the menu stayed open after the click on its item");
+    return true;
+}
+
+}  // namespace
+
+bool ChooseTop(Point at, const MenuLayout& layout, TopItem item, std::string* why) {
+    if (!RightClickOpensMenu(at)) return Failed(why, "no menu drawn at the pointer after the right click");
+    return ClickClosingItem(at, Mid(layout.top[item]), why);
+}
+
+bool ChoosePeriod(Point at, const MenuLayout& layout, int seconds, std::string* why) {
+    if (!RightClickOpensMenu(at)) return Failed(why, "no menu drawn at the pointer after the right click");
+    const auto top = MenuAt(AppClass, at.x, at.y);
+    if (!top) return Failed(why, "the menu went before its periods' item was clicked");
     const WinRect t = Mid(layout.top[ItemTrack]);
-    Click(x + static_cast<int>(t.left), y + static_cast<int>(t.top));
-    if (!WaitFor([&] { return MenuAt(AppClass, -1, -1, top->id).has_value(); }, milliseconds(5000), milliseconds(10)))
-        return false;
-    const WinRect m = Mid(layout.sub[static_cast<std::size_t>(PeriodIndex(seconds))]);
-    Click(x + static_cast<int>(m.left), y + static_cast<int>(m.top));
-    return WaitFor([&] { return MenusOf(AppClass).empty(); }, milliseconds(5000), milliseconds(10));
+    Click(at.x + static_cast<int>(t.left), at.y + static_cast<int>(t.top));
+    if (!WaitFor([&] {
+            const auto sub = MenuAt(AppClass, -1, -1, top->id);
+            return sub && Drawn(Grab(sub->x, sub->y, sub->width, sub->height));
+        }, milliseconds(5000), milliseconds(10)))
+        return Failed(why, "no submenu drawn after the click on the periods' item");
+    return ClickClosingItem(at, Mid(layout.sub[static_cast<std::size_t>(PeriodIndex(seconds))]), why);
 }
 
 // ---- message boxes ---------------------------------------------------------------------

@@ -127,6 +127,15 @@ struct Column {
 Column ReadColumn(const Image& strip);
 // The first wrong border pixel, for messages.
 std::string FrameFault(const Image& strip);
+// How long the program may take to repaint what covered the strip (a menu,
+// a box, another window) before the user would call it left unrepainted.
+constexpr milliseconds RepaintWithin{5000};
+// The strip's frame as the user sees it once what covered it is gone: ""
+// as soon as a look shows it whole; else the fault it still showed after
+// `within`, with where its picture is saved. `grab` photographs the strip
+// (by default where the program's strip is).
+std::string FrameFaultOnceRepainted(const App& app, milliseconds within = RepaintWithin);
+std::string FrameFaultOnceRepainted(const std::function<Image()>& grab, milliseconds within = RepaintWithin);
 
 // ---- menus ------------------------------------------------------------------------
 
@@ -181,9 +190,11 @@ std::optional<MenuShots> OpenAppMenu(Point at, const MenuLayout& layout);
 // Closes open menus of `resClass` by clicking an empty place of the desktop.
 bool CloseMenus(const std::string& resClass);
 
-// Opens the program's menu at `at` and chooses a top-level item, or a period.
-bool ChooseTop(Point at, const MenuLayout& layout, TopItem item);
-bool ChoosePeriod(Point at, const MenuLayout& layout, int seconds);
+// Opens the program's menu at `at` and chooses a top-level item, or a period,
+// each clicked once it is drawn, as a user clicks what shows; false, with the
+// step that failed in `why`, when the menu did not come or did not close.
+bool ChooseTop(Point at, const MenuLayout& layout, TopItem item, std::string* why = nullptr);
+bool ChoosePeriod(Point at, const MenuLayout& layout, int seconds, std::string* why = nullptr);
 
 // The layout of the expected menu, measured once per run from the reference.
 const MenuLayout& Layout();

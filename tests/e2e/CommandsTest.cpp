@@ -65,10 +65,14 @@ TEST_P(AboutTest, ShowsTheAboutBoxAboveTheStripWhichTakesNoInputWhileOpen) {
     ASSERT_TRUE(frame);
     const int from = std::max(frame->y, StripY()) + 2, to = std::min(frame->y + frame->height, StripY() + StripH) - 2;
     ASSERT_LT(from, to) << "the box does not meet the strip";
-    const Image where = Grab(StripX(), from, StripW, to - from);
-    for (int y = 0; y < where.height; ++y)
-        ASSERT_NE(where.At(0, y), FrameColor) << "the strip shows over the About box at row " << from + y - StripY()
-                                              << ": " << where.Save("about-under-strip");
+    // Looked at until the box has drawn itself there: a box mapped but not
+    // yet painted still shows what was under it.
+    const Look where = LookFor([&] { return Grab(StripX(), from, StripW, to - from); }, [&](const Image& img) {
+        for (int y = 0; y < img.height; ++y)
+            if (img.At(0, y) == FrameColor) return "the strip shows over the About box at row " + std::to_string(from + y - StripY());
+        return std::string();
+    }, RepaintWithin);
+    ASSERT_EQ(where.fault, "") << where.picture.Save("about-under-strip");
     // The column goes on behind the box.
     const int top = ReadColumn(app_.GrabStrip()).top;
     EXPECT_TRUE(NextTop(top, milliseconds(1000))) << "the column stood still while the box was open";
@@ -118,7 +122,7 @@ TEST_F(CommandsTest, SiteCommandHandsTheAddressToTheShell) {
     // One argument, the address (with the root path that Wine's shell adds).
     EXPECT_EQ(opener.Calls(), std::string("1\n") + Target().openedAddress + "\n");
     EXPECT_TRUE(app_.Running());
-    EXPECT_EQ(FrameFault(app_.GrabStrip()), "");
+    EXPECT_EQ(FrameFaultOnceRepainted(app_), "");
 }
 
 TEST_F(CommandsTest, CloseCommandEndsTheProgramWithCodeZero) {

@@ -14,6 +14,7 @@
 
 
 #include "tests/e2e/Desktop.h"
+#include "tests/e2e/WindowsPlatform.h"
 
 namespace e2e {
 namespace {
@@ -251,6 +252,13 @@ TEST_F(DesktopsTest, ALeftDragMovesItAndTheMenuClosesItThereWithCodeZero) {
     // The dragged strip has the keyboard: a menu opened before the program
     // knows would close as it learns it.
     EXPECT_TRUE(moved && WaitFocus(moved->id, milliseconds(5000))) << "the strip did not get the keyboard";
+    // Wine hands that on to Halora.exe when it reads it from the X server,
+    // a moment later on a busy machine.
+    if (OnWindows()) {
+        EXPECT_TRUE(WaitFor([] { return ProbeFields({"active"})["focusclass"] == "TMainForm"; }, milliseconds(5000),
+                            milliseconds(50)))
+            << "Halora.exe does not know that the strip has the keyboard";
+    }
     if (moved) x = moved->x + 7, y = moved->y + 60;
 
     CloseFromTheMenu(x, y);

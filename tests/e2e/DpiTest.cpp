@@ -4,6 +4,7 @@
 // (At 96 pixels per inch the other cases check 400.)
 
 #include "tests/e2e/Fixture.h"
+#include "tests/e2e/WindowsPlatform.h"
 
 #include <cmath>
 #include <sstream>
@@ -204,8 +205,8 @@ TEST_F(DpiChangeTest, TheStripTakesTheHeightOfTheNewResolutionAndKeepsItsWidth) 
     ASSERT_EQ(was.height, StripH);
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.ppi) + " ppi, " + std::to_string(r.height) + " high");
-        ASSERT_EQ(e2e::Run(Target().ProbeCommand({"send", "TMainForm", std::to_string(ResolutionChangeRequest),
-                                                  std::to_string(r.ppi)}), milliseconds(40000)), 0);
+        const SendAnswer sent = ProbeSend("TMainForm", ResolutionChangeRequest, r.ppi);
+        ASSERT_EQ(sent.answer, r.ppi) << sent.said;
         std::optional<XWin> strip;
         const bool sized = WaitFor([&] {
             strip = app_.FindStripOfAnyHeight();
@@ -235,10 +236,10 @@ TEST_F(DpiChangeTest, AWindowAwareOfOneResolutionForAllScreensKeepsItsSize) {
     o.env["HALORA_DPI_AWARENESS"] = "system";
     const XWin was = Start(o);
     ASSERT_EQ(was.height, StripH);
-    ASSERT_EQ(e2e::Run(Target().ProbeCommand({"send", "TMainForm", std::to_string(ResolutionChangeRequest), "144"}),
-                       milliseconds(40000)), 0);
-    // The change has been handled when the send returns; a strip that
+    // The form answers once the change has been played to it; a strip that
     // follows it shows its new size within milliseconds.
+    const SendAnswer sent = ProbeSend("TMainForm", ResolutionChangeRequest, 144);
+    ASSERT_EQ(sent.answer, 144) << "the change was not played to the strip: " << sent.said;
     std::optional<XWin> strip;
     EXPECT_FALSE(WaitFor([&] {
         strip = app_.FindStripOfAnyHeight();

@@ -4,6 +4,8 @@
 
 #include "tests/e2e/Fixture.h"
 
+#include <utility>
+
 namespace e2e {
 namespace {
 
@@ -66,8 +68,10 @@ protected:
     // Where no box covers it, the strip shows its frame and an empty column,
     // and keeps so for `span`. The rows are those no box covers as the
     // picture is taken (a box may still be on its way to the middle), and a
-    // wrong picture counts when it lasts, as a column that moves does.
-    void ExpectStillWhite(milliseconds span) {
+    // wrong picture counts when it lasts, as a column that moves does; the
+    // first look waits `repaint` for the rows a closed box left to be
+    // repainted.
+    void ExpectStillWhite(milliseconds span, milliseconds repaint = milliseconds(200)) {
         auto fault = [&](const Image& img) -> std::string {
             const auto rows = UncoveredRows();
             if (rows.size() <= 100) return "boxes cover all but " + std::to_string(rows.size()) + " rows of the strip";
@@ -81,7 +85,7 @@ protected:
         };
         const auto end = Clock::now() + span;
         do {
-            const Look look = LookFor([&] { return app_.GrabStrip(); }, fault);
+            const Look look = LookFor([&] { return app_.GrabStrip(); }, fault, std::exchange(repaint, milliseconds(200)));
             ASSERT_EQ(look.fault, "") << "the strip is not white inside its frame, or its column moved: "
                                       << look.picture.Save("not-white");
         } while (Clock::now() < end);
@@ -143,7 +147,7 @@ TEST_F(FailureTest, NoTimerAtTheEndOfTheFirstBreathStopsTheColumn) {
     ASSERT_TRUE(ExpectBox("4 сек.", NoTimer));
     ExpectStillWhite(milliseconds(500));
     CloseBox("4 сек.");
-    ExpectStillWhite(milliseconds(1000));
+    ExpectStillWhite(milliseconds(1000), RepaintWithin);
     EXPECT_TRUE(app_.Running());
 }
 

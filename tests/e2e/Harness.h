@@ -200,6 +200,14 @@ Look LookFor(const std::function<Image()>& grab, const std::function<std::string
 // The picture of a rectangle once it has stopped changing (the same in
 // three grabs running), or nullopt if it keeps changing for `timeout`.
 std::optional<Image> Settled(int x, int y, int width, int height, milliseconds timeout = milliseconds(3000));
+// Whether a picture of a window shows it drawn: mapped but not yet painted,
+// a window is one colour (black on Xvfb), with perhaps a line of its frame,
+// for as long as a busy machine keeps its program; text, an icon or a
+// menu's edges bring at least three.
+bool Drawn(const Image& img);
+// The picture of a rectangle once it is drawn and has stopped changing, or
+// nullopt if it is not so within `timeout`.
+std::optional<Image> SettledDrawn(int x, int y, int width, int height, milliseconds timeout = milliseconds(10000));
 // "" when `got` is `want` pixel for pixel; else how they differ, with both
 // saved as <name>-program and <name>-expected for a look.
 std::string Compare(const Image& got, const Image& want, const std::string& name);

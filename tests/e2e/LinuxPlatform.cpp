@@ -45,8 +45,8 @@ const ReferenceBox& BoxReference(const LinuxPlatform& platform, const std::strin
     ReferenceBox ref;
     ref.ok = {ok.left - box.left, ok.top - box.top, ok.right - box.left, ok.bottom - box.top};
     MoveMouse(5, 5);
-    auto picture = Settled(static_cast<int>(box.left), static_cast<int>(box.top), static_cast<int>(box.Width()),
-                           static_cast<int>(box.Height()));
+    auto picture = SettledDrawn(static_cast<int>(box.left), static_cast<int>(box.top), static_cast<int>(box.Width()),
+                                static_cast<int>(box.Height()));
     Key("Escape");
     if (!probe.Wait(milliseconds(10000))) throw std::runtime_error("the reference box did not close");
     if (!picture) throw std::runtime_error("the reference box did not settle");
@@ -76,7 +76,7 @@ std::vector<std::string> LinuxPlatform::ProbeCommand(const std::vector<std::stri
 std::string LinuxPlatform::CheckBoxContent(const XWin& box, const ExpectedBox& want) const {
     const ReferenceBox& ref = BoxReference(*this, workDir_, want);
     MoveMouse(5, 5);
-    const auto got = Settled(box.x, box.y, box.width, box.height);
+    const auto got = SettledDrawn(box.x, box.y, box.width, box.height);
     if (!got) return "the box does not settle";
     return Compare(*got, ref.picture, "box");
 }

@@ -44,8 +44,8 @@ protected:
 TEST_F(MenuTest, RightClickOpensTheMenuAtThePointerWithEveryCaption) {
     Start();
     ExpectMenuShows(4);
-    // The breath went on meanwhile, and the strip is whole.
-    EXPECT_EQ(FrameFault(app_.GrabStrip()), "");
+    // The breath went on meanwhile, and the strip is whole again.
+    EXPECT_EQ(FrameFaultOnceRepainted(app_), "");
 }
 
 TEST_F(MenuTest, ChoosingAPeriodMovesTheMarkAndSetsTheTitle) {

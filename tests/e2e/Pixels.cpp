@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -53,6 +54,19 @@ std::optional<Image> Settled(int x, int y, int width, int height, milliseconds t
     }, timeout, milliseconds(30));
     if (!ok) return std::nullopt;
     return last;
+}
+
+bool Drawn(const Image& img) {
+    std::set<std::uint32_t> colours;
+    for (const std::uint32_t p : img.px)
+        if (colours.insert(p).second && colours.size() >= 3) return true;
+    return false;
+}
+
+std::optional<Image> SettledDrawn(int x, int y, int width, int height, milliseconds timeout) {
+    std::optional<Image> img;
+    WaitFor([&] { return (img = Settled(x, y, width, height)) && Drawn(*img); }, timeout);
+    return img && Drawn(*img) ? img : std::nullopt;
 }
 
 std::string Compare(const Image& got, const Image& want, const std::string& name) {

@@ -6,6 +6,7 @@
 #include "tests/e2e/Fixture.h"
 
 #include "tests/e2e/Desktop.h"
+#include "tests/e2e/WindowsPlatform.h"
 
 #include <ostream>
 
@@ -132,9 +133,9 @@ TEST_P(DisplayMessageTest, BringsAStripOffTheScreenBackOntoIt) {
     const XWin strip = Start();
     MoveStrip(strip, ScreenW - StripW / 2, StripY());
     ASSERT_TRUE(StripAt(ScreenW - StripW / 2, StripY()));
-    const auto send =
-        Target().ProbeCommand({"send", "TMainForm", std::to_string(c.message), std::to_string(c.wparam)});
-    ASSERT_EQ(e2e::Run(send, milliseconds(40000)), 0) << "no strip to send the message to";
+    // Handled when the form has answered (0, "processed").
+    const SendAnswer sent = ProbeSend("TMainForm", c.message, c.wparam);
+    ASSERT_EQ(sent.answer, 0) << sent.said;
     if (c.moves) EXPECT_TRUE(StripAt(ScreenW - StripW, StripY()));
     else EXPECT_TRUE(StaysAt(ScreenW - StripW / 2, StripY(), milliseconds(1500)));
 }

@@ -126,16 +126,10 @@ public:
         return app_.Running() ? fault : "the program has ended";
     }
 
-    // The frame is whole. A picture caught in the middle of a paint, or
-    // before the repaint of what a menu or a box covered, gets a second to
-    // settle (every tick draws the frame again); a frame left broken does not.
+    // The frame is whole once the program has repainted what a menu or a box
+    // covered; a frame left broken is not.
     std::string FrameWhole() {
-        std::string fault;
-        WaitFor([&] {
-            fault = FrameFault(Grab(x_, y_, StripW, StripH));
-            return fault.empty();
-        }, milliseconds(1000), milliseconds(2));
-        return fault;
+        return FrameFaultOnceRepainted([&] { return Grab(x_, y_, StripW, StripH); });
     }
 
     // One random action; the reason on failure. `what` tells what it was.
@@ -184,9 +178,10 @@ private:
                                                       "period, two digits";
         what = kind + " " + std::to_string(seconds);
         const auto [cx, cy] = ClickPoint();
-        if (!ChoosePeriod({cx, cy}, layout_, seconds))
+        std::string why;
+        if (!ChoosePeriod({cx, cy}, layout_, seconds, &why))
             return "choosing " + std::to_string(seconds) + " s from a menu at " + std::to_string(cx) + "," +
-                   std::to_string(cy) + " failed";
+                   std::to_string(cy) + " failed: " + why;
         period_ = seconds;
         const std::string title = std::to_string(seconds) + " сек.";
         if (!WaitFor([&] { return app_.Title() == title; }, milliseconds(3000)))
@@ -199,7 +194,7 @@ private:
         const int how = aboutTurn_++ % 3;
         const char* const kinds[] = {"About, closed with Enter", "About, closed with Esc", "About, closed with OK"};
         what = kinds[how];
-        if (!ChooseTop(ClickPoint(), layout_, ItemAbout)) return "choosing About failed";
+        if (std::string why; !ChooseTop(ClickPoint(), layout_, ItemAbout, &why)) return "choosing About failed: " + why;
         std::vector<XWin> boxes;
         if (!WaitFor([&] { return app_.BoxUp("Information"); }, milliseconds(5000))) return "no About box";
         boxes = app_.Boxes();
@@ -234,7 +229,8 @@ private:
 
     std::string SiteCommand(std::string& what) {
         what = "site command";
-        if (!ChooseTop(ClickPoint(), layout_, ItemSite)) return "choosing the site command failed";
+        if (std::string why; !ChooseTop(ClickPoint(), layout_, ItemSite, &why))
+            return "choosing the site command failed: " + why;
         Record(what, true);
         return {};
     }

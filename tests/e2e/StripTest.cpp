@@ -219,7 +219,7 @@ TEST_F(StripTest, LeftDragMovesItOtherButtonsDoNot) {
     Button(1, false);
     EXPECT_FALSE(WaitFor([&] { return at() != std::make_pair(StripX() + dx, StripY() + dy); }, milliseconds(500)))
         << "the strip went on moving after the release";
-    EXPECT_EQ(FrameFault(app_.GrabStrip()), "");
+    EXPECT_EQ(FrameFaultOnceRepainted(app_), "");
 }
 
 TEST_F(StripTest, RepaintOfAnAreaKeepsTheFrameWhole) {

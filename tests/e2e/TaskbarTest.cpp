@@ -104,9 +104,8 @@ TEST_F(TaskbarTest, TheIconsFollowTheResolutionOfTheWindowsMonitor) {
     o.testhooks = true;
     const XWin strip = Start(o);
     constexpr unsigned ResolutionChangeRequest = 0x8000 + 0x100;  // WM_APP + 0x100, the test build's
-    Process send = Process::Start(Target().ProbeCommand(
-        {"send", "TApplication", std::to_string(ResolutionChangeRequest), "192", "0"}, 30));
-    ASSERT_EQ(send.Wait(milliseconds(30000)), 0) << "the probe found no application window";
+    const SendAnswer sent = ProbeSend("TApplication", ResolutionChangeRequest, 192);
+    ASSERT_EQ(sent.answer, 192) << "the change was not played to the application's window: " << sent.said;
     std::string sizes;
     ASSERT_TRUE(WaitFor([&] {
         const auto title = TitleWindowOf(strip.id);
@@ -159,16 +158,25 @@ TEST_F(TaskbarTest, ThePreviewIsTheStripAsTheScreenShowsIt) {
     o.env["HALORA_PREVIEW_LOG"] = WindowsPath(log);
     const XWin strip = Start(o);
 
-    // DWMWA_FORCE_ICONIC_REPRESENTATION 7, DWMWA_HAS_ICONIC_BITMAP 10 and
-    // DWMWA_DISALLOW_PEEK 11, each TRUE.
+    // What DwmSetWindowAttribute was handed for the window that carries
+    // the button: DWMWA_FORCE_ICONIC_REPRESENTATION 7, DWMWA_HAS_ICONIC_BITMAP
+    // 10 and DWMWA_DISALLOW_PEEK 11, each a BOOL (4 bytes), TRUE.
+    const auto application = FindWin(ProbeList(), "TApplication", false);
+    ASSERT_TRUE(application) << "no application window";
+    char window[32];
+    std::snprintf(window, sizeof window, "0x%llx", static_cast<unsigned long long>(application->hwnd));
     std::set<std::string> attributes;
     {
         std::istringstream lines(ReadFile(log));
         for (std::string line; std::getline(lines, line);)
             if (!Field(line, "attribute").empty())
-                attributes.insert(Field(line, "attribute") + "=" + Field(line, "value"));
+                attributes.insert(Field(line, "attribute") + "=" + Field(line, "value") + " (" +
+                                  Field(line, "size") + " bytes) on " +
+                                  (Field(line, "window") == window ? "the application's window" : Field(line, "window")));
     }
-    EXPECT_EQ(attributes, (std::set<std::string>{"7=1", "10=1", "11=1"}));
+    EXPECT_EQ(attributes, (std::set<std::string>{"7=1 (4 bytes) on the application's window",
+                                                 "10=1 (4 bytes) on the application's window",
+                                                 "11=1 (4 bytes) on the application's window"}));
 
     struct Case {
         const char* what;
@@ -201,7 +209,7 @@ TEST_F(TaskbarTest, ThePreviewIsTheStripAsTheScreenShowsIt) {
             std::this_thread::sleep_for(milliseconds(2));
         }
         grab();
-        ASSERT_EQ(send.Wait(milliseconds(1000)), 0) << "the probe found no application window";
+        ASSERT_EQ(send.Wait(milliseconds(1000)), 0) << "not answered (1: no such window, 3: not delivered or late)";
         if (!c.kind) continue;  // the request is answered once the probe's send returns
         std::vector<std::pair<std::string, Picture>> pictures;
         ASSERT_TRUE(WaitFor([&] { return (pictures = Pictures(log)).size() > seen; }, milliseconds(5000)))
@@ -235,14 +243,11 @@ TEST_F(TaskbarTest, TheThumbnailOfTheMinimisedStripIsTheStripAsItComesBack) {
     o.env["HALORA_PREVIEW_LOG"] = WindowsPath(log);
     Start(o);
     constexpr unsigned SysCommand = 0x0112, Minimize = 0xF020;  // WM_SYSCOMMAND, SC_MINIMIZE
-    const auto send = [&](unsigned message, unsigned long wp, long lp) {
-        Process p = Process::Start(Target().ProbeCommand(
-            {"send", "TApplication", std::to_string(message), std::to_string(wp), std::to_string(lp)}, 30));
-        return p.Wait(milliseconds(30000));
-    };
-    ASSERT_EQ(send(SysCommand, Minimize, 0), 0) << "the probe found no application window";
+    const SendAnswer minimised = ProbeSend("TApplication", SysCommand, Minimize);
+    ASSERT_TRUE(minimised.answer) << minimised.said;
     ASSERT_TRUE(WaitFor([&] { return !app_.FindStrip(); }, milliseconds(5000))) << "the strip is still shown";
-    ASSERT_EQ(send(SendIconicThumbnail, 0, 200L << 16 | 400), 0);
+    const SendAnswer asked = ProbeSend("TApplication", SendIconicThumbnail, 0, 200L << 16 | 400);
+    ASSERT_TRUE(asked.answer) << asked.said;
     const auto pictures = Pictures(log);
     ASSERT_EQ(pictures.size(), 1u) << "no picture was handed to the taskbar";
     const Picture& picture = pictures[0].second;
@@ -266,6 +271,7 @@ TEST_F(TaskbarTest, TheThumbnailOfTheMinimisedStripIsTheStripAsItComesBack) {
 // update's restart when the user has asked for that; never after a crash or
 // a hang (RESTART_NO_CRASH 1 | RESTART_NO_HANG 2), and not kept from the
 // restart after an update (no RESTART_NO_PATCH 4 or RESTART_NO_REBOOT 8).
+// The log is what the system function was handed, and its answer.
 TEST_F(TaskbarTest, RegistersForARestartAfterAnUpdateButNotAfterACrashOrAHang) {
     const std::string log = Log("restart.txt");
     LaunchOptions o;
@@ -275,7 +281,8 @@ TEST_F(TaskbarTest, RegistersForARestartAfterAnUpdateButNotAfterACrashOrAHang) {
     ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find('\n') != std::string::npos; }, milliseconds(5000)))
         << "no registration for a restart";
     const std::string all = ReadFile(log);
-    EXPECT_EQ(all, "restart flags=3 command=\n") << "registered once, with RESTART_NO_CRASH | RESTART_NO_HANG";
+    EXPECT_EQ(all, "restart flags=3 command=none result=0x0\n")
+        << "registered once, with RESTART_NO_CRASH | RESTART_NO_HANG and no command line, and accepted";
 }
 
 }  // namespace

@@ -195,6 +195,18 @@ std::map<std::string, std::string> ProbeFields(const std::vector<std::string>& a
     return Fields(out.substr(0, out.find('\n')));
 }
 
+SendAnswer ProbeSend(const std::string& cls, unsigned message, long long wparam, long long lparam) {
+    int code = -1;
+    const std::string out =
+        RunCapture(Target().ProbeCommand({"send", cls, std::to_string(message), std::to_string(wparam),
+                                          std::to_string(lparam)}, 30), milliseconds(40000), &code);
+    SendAnswer sent;
+    sent.said = "the probe exited with " + std::to_string(code) + ": " + out;
+    const std::string answer = Fields(out.substr(0, out.find('\n')))["answer"];
+    if (code == 0 && out.rfind("SENT ", 0) == 0 && !answer.empty()) sent.answer = std::stoll(answer);
+    return sent;
+}
+
 std::optional<WinInfo> FindWin(const std::vector<WinInfo>& all, const std::string& cls, bool visibleOnly) {
     for (const auto& w : all)
         if (w.cls == cls && (!visibleOnly || w.visible)) return w;

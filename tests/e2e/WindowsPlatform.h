@@ -50,4 +50,13 @@ std::optional<WinInfo> FindWin(const std::vector<WinInfo>& all, const std::strin
 // (quoted values without their quotes); empty when the probe failed.
 std::map<std::string, std::string> ProbeFields(const std::vector<std::string>& args);
 
+// What came of probe.exe sending `message` to the top-level window of class
+// `cls`, as the system sends it: what the window procedure returned, or
+// nothing and what the probe said instead.
+struct SendAnswer {
+    std::optional<long long> answer;
+    std::string said;
+};
+SendAnswer ProbeSend(const std::string& cls, unsigned message, long long wparam, long long lparam = 0);
+
 }  // namespace e2e

@@ -8,8 +8,8 @@
     check_release.py deb          lintian, desktop entry, metainfo, contents, start, Depends
     check_release.py hardening    Halora.exe's PE flags and manifest; the packaged program
     check_release.py start        the README's first command on a machine with no display records a breath
-    check_release.py hooks        no test hook in either shipped program (and the scan finds those
-                                  of the test builds)
+    check_release.py hooks        no test hook in either shipped program (and the scan finds each
+                                  variable and function of the test builds' hooks)
     check_release.py reproducible a release from a clone elsewhere gives the same bytes
     check_release.py signed       releases signed with a throwaway certificate (on a token, time-stamped;
                                   in a file) verify to the last plugin DLL, installs, runs
@@ -834,60 +834,114 @@ def check_start(_):
 # ---- no test hook in a shipped program ---------------------------------------------
 
 def hook_names():
-    """What the test builds' hooks leave in a program: the environment
-    variables their sources read (HALORA_...), and the functions their headers
-    declare for the test build (between #ifdef HALORA_TEST_HOOKS and #else)."""
-    sources = [p for folder in ('windows', 'linux')
-               for p in glob.glob(os.path.join(TOP, folder, '**', 'TestHooks.*'), recursive=True)]
-    variables, functions = set(), set()
-    for path in sources:
-        text = read(path).decode('utf-8')
-        variables |= set(re.findall(r'\bHALORA_[A-Z0-9_]+\b', text)) - {'HALORA_TEST_HOOKS'}
-        if path.endswith('.h'):
-            for block in re.findall(r'#ifdef HALORA_TEST_HOOKS\n(.*?)\n#else', text, re.S):
-                code = re.sub(r'//.*', '', block)
-                functions |= set(re.findall(r'\b([A-Z][A-Za-z0-9]*)\s*\(', code))
-    return sources, variables, functions
+    """What the test builds' hooks leave in a program, by the folder of their
+    sources (windows, linux): the environment variables the sources read
+    (HALORA_...), and the functions their headers declare for the test build
+    (between #ifdef HALORA_TEST_HOOKS and #else) that are defined out of line;
+    an inline or constexpr one is compiled into its callers and leaves no name."""
+    names = {}
+    for folder in ('windows', 'linux'):
+        sources = glob.glob(os.path.join(TOP, folder, '**', 'TestHooks.*'), recursive=True)
+        variables, functions = set(), set()
+        for path in sources:
+            text = read(path).decode('utf-8')
+            variables |= set(re.findall(r'\bHALORA_[A-Z0-9_]+\b', text)) - {'HALORA_TEST_HOOKS'}
+            if path.endswith('.h'):
+                for block in re.findall(r'#ifdef HALORA_TEST_HOOKS\n(.*?)\n#else', text, re.S):
+                    for line in re.sub(r'//.*', '', block).splitlines():
+                        if not re.match(r'\s*(constexpr|inline)\b', line):
+                            functions |= set(re.findall(r'\b([A-Z][A-Za-z0-9]*)\s*\(', line))
+        names[folder] = (sources, variables, functions)
+    return names
 
 
-def hooks_in(program, variables, functions):
-    """The hook names found in a program's symbols (nm, demangled) and in
-    its strings, narrow and wide."""
-    nm = 'x86_64-w64-mingw32-nm' if program.lower().endswith('.exe') else 'nm'
-    texts = []
-    for args in ([nm, '-C', program], [nm, '-C', '-D', program],
-                 ['strings', '-a', program], ['strings', '-a', '-e', 'l', program]):
-        texts.append(run(args)[1])
-    text = '\n'.join(texts)
-    found = {v for v in variables if v in text}
-    found |= {f for f in functions if re.search(r'\b' + f + r'\b', text)}
-    if re.search(r'\bhooks::', text):
-        found.add('hooks::')
-    return found
+def function_names_in(program):
+    """The names of the functions in a program, demangled, or None where
+    there are none to read. Halora.exe is stripped as it is linked: its
+    names are those of the linker's map written beside it by the same link
+    (from its memory map on: the map first lists what it discarded). A Linux
+    program's are those of its symbol table, which a stripped one lacks."""
+    if program.lower().endswith('.exe'):
+        path = os.path.splitext(program)[0] + '.map'
+        # A map older than the program is another link's.
+        if not os.path.exists(path) or os.path.getmtime(path) + 60 < os.path.getmtime(program):
+            return None
+        text = read(path).decode('utf-8', 'replace')
+        at = text.find('Linker script and memory map')
+        return text[at:] if at >= 0 else None
+    code, out = run(['nm', '-C', program])
+    return out if code == 0 and re.search(r'^[0-9a-f]+ [Tt] ', out, re.M) else None
+
+
+def hooks_in(program, variables, functions, symbols_of=None):
+    """The hooks found in a program, by half: 'variables', the names of the
+    environment variables among its strings, narrow and wide; 'functions',
+    the hook functions among the names of its functions (those of
+    `symbols_of`, a program with the same code, where the program itself is
+    stripped), or None where it has no names to read."""
+    strings = '\n'.join(run(args)[1] for args in (['strings', '-a', program],
+                                                 ['strings', '-a', '-e', 'l', program]))
+    names = function_names_in(symbols_of or program)
+    return {'variables': {v for v in variables if v in strings},
+            'functions': None if names is None else
+            {f for f in functions if re.search(r'\bhooks::(\w+::)*' + f + r'\b', names)}}
+
+
+def same_code(a, b):
+    """Whether two Linux programs carry the same machine code (.text)."""
+    with tempfile.TemporaryDirectory(prefix='halora-text-') as folder:
+        texts = []
+        for i, program in enumerate((a, b)):
+            out = os.path.join(folder, str(i))
+            if run(['objcopy', '-O', 'binary', '--only-section=.text', program, out])[0] != 0:
+                return False
+            texts.append(read(out))
+        return texts[0] == texts[1] and len(texts[0]) > 0
 
 
 def check_hooks(_):
-    sources, variables, functions = hook_names()
-    if not check(sources and variables and functions,
-                 f'no test hooks found to look for (sources {sources}, variables {variables}, '
-                 f'functions {functions})'):
-        return
+    names = hook_names()
+    for folder, (sources, variables, functions) in names.items():
+        if not check(sources and variables and functions,
+                     f'no test hooks of {folder}/ found to look for (sources {sources}, variables {variables}, '
+                     f'functions {functions})'):
+            return
+    # The scan itself, half by half: in each test build it finds every
+    # variable that its hooks read and every hook function it defines.
+    test_builds = {'windows': os.path.join(TOP, 'build', 'mingw', 'testhooks', 'Halora.exe'),
+                   'linux': os.path.join(TOP, 'build', 'native', 'linux', 'halora-testhooks')}
+    for folder, program in test_builds.items():
+        if not check(os.path.exists(program), f'{program} is missing: run scripts/build.sh --all'):
+            continue
+        _, variables, functions = names[folder]
+        found = hooks_in(program, variables, functions)
+        check(found['variables'] == variables,
+              f'the scan of strings misses variables in the test build {program}: '
+              f'{", ".join(sorted(variables - found["variables"]))}')
+        check(found['functions'] == functions,
+              f'the scan of function names misses hooks in the test build {program}: ' +
+              ('it has no names to read' if found['functions'] is None
+               else ', '.join(sorted(functions - found['functions']))))
+
+    variables = set().union(*(v for _, v, _ in names.values()))
+    functions = set().union(*(f for _, _, f in names.values()))
     deb = artefact('halora_*_amd64.deb')
     root = unpacked(deb, tempfile.mkdtemp(prefix='halora-hooks-'))
     try:
-        shipped = {'Halora.exe of the zip and the installer': BUILT_EXE,
-                   'halora of the Debian package': os.path.join(root, 'usr/bin/halora')}
-        for name, program in shipped.items():
-            found = hooks_in(program, variables, functions)
-            check(not found, f'{name} carries test hooks: {", ".join(sorted(found))}')
+        # The package's program is stripped: its function names are read in
+        # the program it was made from, once that is seen to carry its code.
+        packaged = os.path.join(root, 'usr/bin/halora')
+        built = os.path.join(TOP, 'build', 'release-native', 'linux', 'halora')
+        check(same_code(packaged, built), f'the Debian package\'s program is not {built} stripped')
+        shipped = {'Halora.exe of the zip and the installer': (BUILT_EXE, None),
+                   'halora of the Debian package': (packaged, built)}
+        for name, (program, symbols_of) in shipped.items():
+            found = hooks_in(program, variables, functions, symbols_of)
+            check(found['functions'] is not None, f'no function names to read for {name}')
+            hooks = found['variables'] | (found['functions'] or set())
+            check(not hooks, f'{name} carries test hooks: {", ".join(sorted(hooks))}')
     finally:
         shutil.rmtree(root, ignore_errors=True)
-    # The scan itself: it must find the hooks of the test builds.
-    for program in (os.path.join(TOP, 'build', 'mingw', 'testhooks', 'Halora.exe'),
-                    os.path.join(TOP, 'build', 'native', 'linux', 'halora-testhooks')):
-        if check(os.path.exists(program), f'{program} is missing: run scripts/build.sh --all'):
-            check(hooks_in(program, variables, functions),
-                  f'the scan finds no hook in the test build {program}')
 
 
 def release_in_clone(folder, **extra_env):

@@ -72,7 +72,6 @@ constexpr UINT PreviewRefreshMs = 1000;
 // that fails at once does not come back again and again.
 void RegisterForRestart() {
     const DWORD flags = RESTART_NO_CRASH | RESTART_NO_HANG;
-    hooks::RecordRestartRegistration(nullptr, flags);
     RegisterApplicationRestart(nullptr, flags);
 }
 
@@ -250,10 +249,8 @@ LRESULT TApplication::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DPICHANGED: ResolutionChanged(LOWORD(wp)); return 0;
     default: break;
     }
-    if (hooks::IsResolutionChangeRequest(msg)) {
-        hooks::PlayResolutionChange(Handle(), PixelsPerInchOf(Handle()), static_cast<int>(wp));
-        return 0;
-    }
+    if (hooks::IsResolutionChangeRequest(msg))
+        return hooks::PlayResolutionChange(Handle(), PixelsPerInchOf(Handle()), static_cast<int>(wp));
     return Window::HandleMessage(msg, wp, lp);
 }
 

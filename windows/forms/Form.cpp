@@ -102,10 +102,8 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ENDSESSION: SessionEnding(wp != FALSE); return 0;
     default: break;
     }
-    if (hooks::IsResolutionChangeRequest(msg)) {
-        hooks::PlayResolutionChange(Handle(), PixelsPerInchOf(Handle()), static_cast<int>(wp));
-        return 0;
-    }
+    if (hooks::IsResolutionChangeRequest(msg))
+        return hooks::PlayResolutionChange(Handle(), PixelsPerInchOf(Handle()), static_cast<int>(wp));
     return Window::HandleMessage(msg, wp, lp);
 }
 

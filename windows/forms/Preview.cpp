@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "windows/forms/SystemLibrary.h"
-#include "windows/forms/TestHooks.h"
 
 namespace forms {
 
@@ -22,11 +21,10 @@ Function Dwm(const char* name) {
 void HandPreviewsFrom(HWND window) {
     using Function = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
     static const auto setAttribute = Dwm<Function>("DwmSetWindowAttribute");
+    if (!setAttribute) return;
     const BOOL on = TRUE;
-    for (const DWORD attribute : {DWMWA_FORCE_ICONIC_REPRESENTATION, DWMWA_HAS_ICONIC_BITMAP, DWMWA_DISALLOW_PEEK}) {
-        hooks::RecordWindowAttribute(attribute, on);
-        if (setAttribute) setAttribute(window, attribute, &on, sizeof on);
-    }
+    for (const DWORD attribute : {DWMWA_FORCE_ICONIC_REPRESENTATION, DWMWA_HAS_ICONIC_BITMAP, DWMWA_DISALLOW_PEEK})
+        setAttribute(window, attribute, &on, sizeof on);
 }
 
 namespace {
@@ -98,7 +96,6 @@ unique_hbitmap PictureOf(HWND source, int maxWidth, int maxHeight) {
 void SetThumbnail(HWND window, HBITMAP picture) {
     using Function = HRESULT(WINAPI*)(HWND, HBITMAP, DWORD);
     static const auto set = Dwm<Function>("DwmSetIconicThumbnail");
-    hooks::RecordPreview("thumbnail", picture);
     if (set) set(window, picture, 0);
 }
 

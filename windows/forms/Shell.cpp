@@ -3,7 +3,6 @@
 #include <objbase.h>
 
 #include "windows/forms/SystemLibrary.h"
-#include "windows/forms/TestHooks.h"
 
 namespace forms {
 
@@ -25,7 +24,6 @@ void OpenUrl(HWND owner, const char* url, int showCommand) {
     using Function = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
     InitializeComOnce();
     static const auto shellExecute = SystemFunction<Function>(L"shell32.dll", "ShellExecuteA");
-    hooks::RecordShellRequest(owner, url, showCommand);
     if (shellExecute) shellExecute(owner, "open", url, nullptr, nullptr, showCommand);
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -66,13 +67,6 @@ bool EnvironmentSays(const wchar_t* variable, const wchar_t* value) {
 
 }  // namespace
 
-void RecordShellRequest(HWND owner, const char* file, int showCommand) {
-    char line[512];
-    const int n = std::snprintf(line, sizeof line, "owner=0x%llx show=%d file=%s\n",
-                                static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(owner)), showCommand, file);
-    if (n > 0) AppendToLog(L"HALORA_SHELL_LOG", std::string(line, std::min<std::size_t>(n, sizeof line - 1)));
-}
-
 bool WithoutSearchFlags() {
     static const bool without = EnvironmentSays(L"HALORA_NO_SEARCH_SYSTEM32", L"1");
     return without;
@@ -97,10 +91,112 @@ bool FailWindowCreation() {
     return countdown.Next();
 }
 
-void RecordRestartRegistration(const wchar_t* commandLine, DWORD flags) {
+namespace {
+
+// ---- what the program hands the system, as the system's functions receive it
+
+// Points the program's import of `function` at `replacement`; the function
+// it pointed at, or 0 if the program does not import it.
+ULONG_PTR ReplaceImport(const char* function, ULONG_PTR replacement) {
+    auto* const base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0) return 0;
+    for (auto* library = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         library->Name != 0; ++library) {
+        if (library->OriginalFirstThunk == 0) continue;
+        const auto* name = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + library->OriginalFirstThunk);
+        auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk);
+        for (; name->u1.AddressOfData != 0; ++name, ++slot) {
+            if (IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal)) continue;
+            const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + name->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0) continue;
+            DWORD protection = 0;
+            if (!VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, PAGE_READWRITE, &protection))
+                return 0;
+            const ULONG_PTR was = slot->u1.Function;
+            slot->u1.Function = replacement;
+            VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, protection, &protection);
+            return was;
+        }
+    }
+    return 0;
+}
+
+using Any = void (*)();  // the one cast a function pointer takes without a warning
+
+template <class Function>
+Function As(ULONG_PTR address) {
+    return reinterpret_cast<Function>(reinterpret_cast<Any>(address));
+}
+
+template <class Function>
+ULONG_PTR AddressOf(Function function) {
+    return reinterpret_cast<ULONG_PTR>(reinterpret_cast<Any>(function));
+}
+
+// Each recorder writes down what it is handed and passes the call on to the
+// system's function, which it keeps here.
+struct Recorded {
+    const char* function;
+    ULONG_PTR recorder;
+    ULONG_PTR system;
+};
+
+using RegisterRestart = HRESULT(WINAPI*)(PCWSTR, DWORD);
+using ShellExecute = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
+using SetAttribute = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
+using SetThumbnail = HRESULT(WINAPI*)(HWND, HBITMAP, DWORD);
+using SetLivePreview = HRESULT(WINAPI*)(HWND, HBITMAP, POINT*, DWORD);
+
+HRESULT WINAPI RecordRestartRegistration(PCWSTR commandLine, DWORD flags);
+HINSTANCE WINAPI RecordShellRequest(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR folder,
+                                    INT showCommand);
+HRESULT WINAPI RecordWindowAttribute(HWND window, DWORD attribute, LPCVOID value, DWORD size);
+HRESULT WINAPI RecordThumbnail(HWND window, HBITMAP picture, DWORD flags);
+HRESULT WINAPI RecordLivePreview(HWND window, HBITMAP picture, POINT* at, DWORD flags);
+
+// The program imports the first; it looks the others up (GetProcAddress).
+Recorded recorded[] = {
+    {"RegisterApplicationRestart", AddressOf(&RecordRestartRegistration), 0},
+    {"ShellExecuteA", AddressOf(&RecordShellRequest), 0},
+    {"DwmSetWindowAttribute", AddressOf(&RecordWindowAttribute), 0},
+    {"DwmSetIconicThumbnail", AddressOf(&RecordThumbnail), 0},
+    {"DwmSetIconicLivePreviewBitmap", AddressOf(&RecordLivePreview), 0},
+};
+
+template <class Function>
+Function SystemsOwn(ULONG_PTR recorder) {
+    for (const Recorded& r : recorded)
+        if (r.recorder == recorder) return As<Function>(r.system);
+    return nullptr;
+}
+
+HRESULT WINAPI RecordRestartRegistration(PCWSTR commandLine, DWORD flags) {
+    const HRESULT result = SystemsOwn<RegisterRestart>(AddressOf(&RecordRestartRegistration))(commandLine, flags);
     std::string line = "restart flags=" + std::to_string(flags) + " command=";
-    for (const wchar_t* c = commandLine; c && *c; ++c) line += static_cast<char>(*c < 0x80 ? *c : '?');
-    AppendToLog(L"HALORA_RESTART_LOG", line + "\n");
+    if (!commandLine) line += "none";
+    else {
+        line += '"';
+        for (const wchar_t* c = commandLine; *c; ++c) line += static_cast<char>(*c < 0x80 ? *c : '?');
+        line += '"';
+    }
+    char answer[16];
+    std::snprintf(answer, sizeof answer, "0x%lx", static_cast<unsigned long>(result));
+    AppendToLog(L"HALORA_RESTART_LOG", line + " result=" + answer + "\n");
+    return result;
+}
+
+HINSTANCE WINAPI RecordShellRequest(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR folder,
+                                    INT showCommand) {
+    char line[512];
+    const int n = std::snprintf(line, sizeof line, "owner=0x%llx show=%d file=%s\n",
+                                static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(owner)), showCommand,
+                                file ? file : "");
+    if (n > 0) AppendToLog(L"HALORA_SHELL_LOG", std::string(line, std::min<std::size_t>(n, sizeof line - 1)));
+    return SystemsOwn<ShellExecute>(AddressOf(&RecordShellRequest))(owner, operation, file, parameters, folder,
+                                                                   showCommand);
 }
 
 void RecordPreview(const char* kind, HBITMAP picture) {
@@ -123,10 +219,53 @@ void RecordPreview(const char* kind, HBITMAP picture) {
     AppendToLog(L"HALORA_PREVIEW_LOG", line + "\n");
 }
 
-void RecordWindowAttribute(DWORD attribute, BOOL value) {
-    AppendToLog(L"HALORA_PREVIEW_LOG",
-                "attribute=" + std::to_string(attribute) + " value=" + std::to_string(value) + "\n");
+HRESULT WINAPI RecordWindowAttribute(HWND window, DWORD attribute, LPCVOID value, DWORD size) {
+    BOOL flag = FALSE;
+    const bool aBool = value && size == sizeof flag;
+    if (aBool) std::memcpy(&flag, value, sizeof flag);
+    char line[128];
+    const int n = std::snprintf(line, sizeof line, "window=0x%llx attribute=%lu size=%lu value=%s\n",
+                                static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(window)),
+                                static_cast<unsigned long>(attribute), static_cast<unsigned long>(size),
+                                aBool ? std::to_string(flag).c_str() : "?");
+    if (n > 0) AppendToLog(L"HALORA_PREVIEW_LOG", std::string(line, std::min<std::size_t>(n, sizeof line - 1)));
+    return SystemsOwn<SetAttribute>(AddressOf(&RecordWindowAttribute))(window, attribute, value, size);
 }
+
+HRESULT WINAPI RecordThumbnail(HWND window, HBITMAP picture, DWORD flags) {
+    RecordPreview("thumbnail", picture);
+    return SystemsOwn<SetThumbnail>(AddressOf(&RecordThumbnail))(window, picture, flags);
+}
+
+HRESULT WINAPI RecordLivePreview(HWND window, HBITMAP picture, POINT* at, DWORD flags) {
+    RecordPreview("live", picture);
+    return SystemsOwn<SetLivePreview>(AddressOf(&RecordLivePreview))(window, picture, at, flags);
+}
+
+using LookUp = FARPROC(WINAPI*)(HMODULE, LPCSTR);
+LookUp systemLookUp = nullptr;
+
+// The program's look-ups: a recorded function is answered with its recorder.
+FARPROC WINAPI LookUpRecorded(HMODULE module, LPCSTR name) {
+    const FARPROC found = systemLookUp(module, name);
+    if (!found || IS_INTRESOURCE(name)) return found;
+    for (Recorded& r : recorded)
+        if (std::strcmp(name, r.function) == 0) {
+            r.system = AddressOf(found);
+            return As<FARPROC>(r.recorder);
+        }
+    return found;
+}
+
+// Before the program runs: from then on what it hands these functions goes
+// through the recorders, whatever part of it calls them.
+const bool callsRecorded = [] {
+    recorded[0].system = ReplaceImport(recorded[0].function, recorded[0].recorder);
+    systemLookUp = As<LookUp>(ReplaceImport("GetProcAddress", AddressOf(&LookUpRecorded)));
+    return recorded[0].system != 0 && systemLookUp != nullptr;
+}();
+
+}  // namespace
 
 void ApplyDpiAwareness() {
     if (!EnvironmentSays(L"HALORA_DPI_AWARENESS", L"system")) return;
@@ -144,7 +283,7 @@ long live = 0;
 void CountHandle(int delta) { live += delta; }
 long LiveHandles() { return live; }
 
-void PlayResolutionChange(HWND window, int from, int ppi) {
+LRESULT PlayResolutionChange(HWND window, int from, int ppi) {
     static int current = from;  // what the played system last gave the window
     RECT was{};
     GetWindowRect(window, &was);
@@ -155,6 +294,7 @@ void PlayResolutionChange(HWND window, int from, int ppi) {
     const LONG x = (was.left + was.right) / 2 - size.cx / 2, y = (was.top + was.bottom) / 2 - size.cy / 2;
     RECT suggested{x, y, x + size.cx, y + size.cy};
     SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(ppi, ppi), reinterpret_cast<LPARAM>(&suggested));
+    return ppi;
 }
 
 }  // namespace forms::hooks

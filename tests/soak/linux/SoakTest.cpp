@@ -2,8 +2,8 @@
 // ticks (HALORA_FAST_TIMER: back to back, the process stopping itself high
 // in the rise of the second breath and again after the ticks), with its
 // memory, its resources on the X server (the X-Resource extension) and its
-// pixels the same at the end as after the first breath. Runs when
-// HALORA_SOAK_TICKS gives the ticks (test soak_linux); e2e_linux skips it.
+// pixels the same at the end as after the first breath. HALORA_SOAK_TICKS
+// gives another count of ticks.
 
 // Fixture.h brings in GoogleTest, which must come before the X headers.
 #include "tests/e2e/Fixture.h"
@@ -78,7 +78,6 @@ class LinuxSoak : public AppTest {
 protected:
     void SetUp() override {
         E2E_LINUX_ONLY("Halora.exe's soak is tests/soak/win");
-        if (!std::getenv("HALORA_SOAK_TICKS")) GTEST_SKIP() << "HALORA_SOAK_TICKS gives the ticks of the soak";
     }
     void TearDown() override {
         if (pid_ > 0) kill(pid_, SIGCONT);
@@ -101,7 +100,11 @@ protected:
 };
 
 TEST_F(LinuxSoak, AMillionTicksLeaveMemoryXResourcesAndPixelsAsAfterTheFirstBreath) {
-    const long ticks = std::atol(std::getenv("HALORA_SOAK_TICKS"));
+    const char* given = std::getenv("HALORA_SOAK_TICKS");
+    char* rest = nullptr;
+    const long ticks = given ? std::strtol(given, &rest, 10) : 1000000;
+    ASSERT_TRUE(ticks > 0 && (!given || *rest == '\0'))
+        << "HALORA_SOAK_TICKS=\"" << given << "\" is not a count of ticks";
     LaunchOptions o;
     o.testhooks = true;
     o.env["HALORA_FAST_TIMER"] = std::to_string(ticks);

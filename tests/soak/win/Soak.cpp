@@ -69,7 +69,13 @@ long long MilliNow() { return static_cast<long long>(GetTickCount64()); }
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    const long total = argc > 1 ? std::wcstol(argv[1], nullptr, 10) : 1000000;
+    wchar_t* rest = nullptr;
+    const long total = argc > 1 ? std::wcstol(argv[1], &rest, 10) : 1000000;
+    // A tenth of the ticks warms up: fewer than ten would measure nothing.
+    if (total < 10 || (rest && *rest)) {
+        std::printf("the ticks are a count of at least 10, not \"%ls\"\nSOAK FAILED\n", argv[1]);
+        return 1;
+    }
     std::optional<forms::TApplication> application;
     application.emplace();
     forms::Application->Initialize();

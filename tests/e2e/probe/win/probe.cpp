@@ -27,8 +27,11 @@
 //   probe send CLASS MESSAGE WPARAM [LPARAM]
 //     Sends the message MESSAGE (a number) with WPARAM and LPARAM (0 if not
 //     given; numbers may be negative) to the top-level window of class
-//     CLASS, as the system sends display and settings changes; exits with 1
-//     if there is no such window.
+//     CLASS, as the system sends display and settings changes, and once the
+//     window procedure has returned prints
+//       SENT answer=N   (what it returned)
+//     Exits with 1 if there is no such window, and with 3, saying why, if
+//     the message was not delivered or not answered within 20 s.
 //
 //   probe endsession CLASS WPARAM LPARAM
 //     What the system does at the end of a session, to the top-level window
@@ -324,11 +327,21 @@ int MenuDrop(int argc, wchar_t** argv) {
 int Send(int argc, wchar_t** argv) {
     if (argc < 5) return 2;
     HWND target = FindWindowW(argv[2], nullptr);
-    if (!target) return 1;
+    if (!target) {
+        Out("NOT SENT: no window of that class\n");
+        return 1;
+    }
     DWORD_PTR result = 0;
     const LPARAM lp = argc > 5 ? static_cast<LPARAM>(_wtoi(argv[5])) : 0;
-    SendMessageTimeoutW(target, static_cast<UINT>(_wtoi(argv[3])), static_cast<WPARAM>(_wtoi(argv[4])), lp,
-                        SMTO_ABORTIFHUNG, 5000, &result);
+    SetLastError(ERROR_SUCCESS);
+    if (!SendMessageTimeoutW(target, static_cast<UINT>(_wtoi(argv[3])), static_cast<WPARAM>(_wtoi(argv[4])), lp,
+                             SMTO_ABORTIFHUNG, 20000, &result)) {
+        const DWORD error = GetLastError();
+        Out(error == ERROR_TIMEOUT ? std::string("NOT SENT: the window did not answer within 20 s\n")
+                                   : "NOT SENT: the send failed, error " + std::to_string(error) + "\n");
+        return 3;
+    }
+    Out("SENT answer=" + std::to_string(static_cast<long long>(result)) + "\n");
     return 0;
 }
 
