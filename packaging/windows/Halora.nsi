@@ -11,8 +11,9 @@
 ; installed copy, which its uninstall entry names), adds a Start-menu shortcut and an entry in
 ; the user's list of installed programs. A 64-bit installer for a 64-bit
 ; program. Its texts are Russian, like the program's. /S installs and
-; uninstalls silently. A folder the user cannot write into is refused with
-; the reason; the uninstall entry carries the day of the install and the
+; uninstalls silently. A folder the install cannot write into is refused
+; with the reason when the user leaves the folder page, or at once when
+; silent; the uninstall entry carries the day of the install and the
 ; maker's site ("Uninstall Registry Key").
 ; A Halora started from the installation folder holds Halora.exe: before
 ; replacing or removing it, both close that Halora the way its own window's
@@ -69,6 +70,7 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "Copyright (C) 2026 Kolmeta"
 !define DIRECTORY_TEXT "Halora будет установлена в указанную папку. Чтобы выбрать другую, нажмите «Обзор…»."
 !define MUI_DIRECTORYPAGE_TEXT_TOP "${DIRECTORY_TEXT}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\Halora.exe"
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE LeaveFolderPage
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -140,14 +142,17 @@ FunctionEnd
 
 ; ---------------------------------------------------------------- the folder
 
-!define DIRECTORY_TEXT_ID 1006  ; the directory page's text above the folder
 !define NOT_WRITABLE "Halora нельзя установить в $INSTDIR: у вас нет права записи в эту папку (для папок вроде Program Files нужны права администратора). Выберите папку в своём профиле, например $LOCALAPPDATA\Programs\Halora."
 
-; $R9: "" if the user may write into $INSTDIR (into the nearest folder of it
-; that exists, where it is yet to be made), else why not. Windows refuses the
-; write in Program Files to an installer without elevation.
+; $R9: "" if the install can write into $INSTDIR, else why not. Tried the way
+; the install writes: the folder made where it is missing (with the folders
+; above it that are missing), a file written in it, then the file and the
+; folders it made removed again. Windows refuses the write in Program Files
+; to an installer without elevation; under a drive root a standard user may
+; make a folder but no file.
 Function CheckFolder
   StrCpy $R9 ""
+  ; $R8: the nearest folder of $INSTDIR that exists.
   StrCpy $R8 "$INSTDIR"
   ${DoUntil} ${FileExists} "$R8\*.*"
     ${GetParent} "$R8" $R8
@@ -155,30 +160,33 @@ Function CheckFolder
       Return  ; no such drive: the page's own check says so
     ${EndIf}
   ${Loop}
+  ; Each ${Errors} test clears the flag it reads.
   ClearErrors
-  FileOpen $R7 "$R8\halora-write-check.tmp" w
+  CreateDirectory "$INSTDIR"
   ${If} ${Errors}
     StrCpy $R9 "${NOT_WRITABLE}"
-    Return
-  ${EndIf}
-  FileClose $R7
-  Delete "$R8\halora-write-check.tmp"
-FunctionEnd
-
-; A folder the user cannot write into cannot be chosen: the page says why in
-; its text above the folder, and Next stays disabled.
-Function .onVerifyInstDir
-  Call CheckFolder
-  FindWindow $R7 "#32770" "" $HWNDPARENT
-  ${If} $R7 P<> 0
-    GetDlgItem $R7 $R7 ${DIRECTORY_TEXT_ID}
-    ${If} $R9 == ""
-      SendMessage $R7 ${WM_SETTEXT} 0 "STR:${DIRECTORY_TEXT}"
+  ${Else}
+    FileOpen $R7 "$INSTDIR\halora-write-check.tmp" w
+    ${If} ${Errors}
+      StrCpy $R9 "${NOT_WRITABLE}"
     ${Else}
-      SendMessage $R7 ${WM_SETTEXT} 0 "STR:$R9"
+      FileClose $R7
+      Delete "$INSTDIR\halora-write-check.tmp"
     ${EndIf}
   ${EndIf}
+  StrCpy $R7 "$INSTDIR"
+  ${DoWhile} $R7 != $R8
+    RMDir "$R7"
+    ${GetParent} "$R7" $R7
+  ${Loop}
+FunctionEnd
+
+; On leaving the folder page, not at every change of its text: a folder the
+; install cannot write into is refused with the reason, and the page stays.
+Function LeaveFolderPage
+  Call CheckFolder
   ${If} $R9 != ""
+    MessageBox MB_OK|MB_ICONSTOP "$R9"
     Abort
   ${EndIf}
 FunctionEnd
@@ -187,12 +195,15 @@ FunctionEnd
 
 Section
   SetShellVarContext current
-  ; A silent install with /D names its folder without the page.
-  Call CheckFolder
-  ${If} $R9 != ""
-    MessageBox MB_OK|MB_ICONSTOP "$R9" /SD IDOK
-    SetErrorLevel 2
-    Abort
+  ; A silent install with /D names its folder without the page, and is
+  ; checked the same way.
+  ${If} ${Silent}
+    Call CheckFolder
+    ${If} $R9 != ""
+      MessageBox MB_OK|MB_ICONSTOP "$R9" /SD IDOK
+      SetErrorLevel 2
+      Abort
+    ${EndIf}
   ${EndIf}
   StrCpy $0 "Halora запущена. Закрыть её и продолжить установку?"
   Call CloseHalora

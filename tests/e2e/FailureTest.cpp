@@ -1,6 +1,6 @@
 // Failures injected into the test-hook build: no timer left, no device
-// context. Each shows the platform's error box, and the program goes on or,
-// at start-up, ends with code 0.
+// context, no window. Each shows the platform's error box, and the program
+// goes on or, at start-up, ends with code 0.
 
 #include "tests/e2e/Fixture.h"
 
@@ -11,6 +11,7 @@ namespace {
 
 const char* const NoTimer = "Not enough timers available.";
 const char* const NoDc = "Error creating window device context.";
+const char* const NoWindow = "Error creating window.";
 
 class FailureTest : public AppTest {
 protected:
@@ -89,19 +90,41 @@ protected:
                                       << look.picture.Save("not-white");
         } while (Clock::now() < end);
     }
+
+    // A failure at start-up: the box captioned with the program's name, no
+    // strip, and once the box is closed the program ends with code 0 and
+    // leaves no window.
+    void ExpectStartUpFailure(const char* var, int n, const char* text) {
+        Launch(var, n);
+        ASSERT_TRUE(ExpectBox("Halora", text));
+        EXPECT_FALSE(app_.FindStrip()) << "the strip is on the screen";
+        CloseBox("Halora");
+        const auto code = app_.WaitExit(milliseconds(10000));
+        ASSERT_TRUE(code) << "still running after the start-up failure";
+        EXPECT_EQ(*code, 0);
+        EXPECT_TRUE(WaitFor([] { return WindowsOfClass(AppClass).empty(); }, milliseconds(5000)))
+            << "a window remains";
+    }
 };
 
 TEST_F(FailureTest, NoTimerAtStartUpShowsTheBoxAndEndsWithCodeZero) {
-    Launch("HALORA_FAIL_TIMER", 1);
-    ASSERT_TRUE(ExpectBox("Halora", NoTimer));
-    EXPECT_FALSE(app_.FindStrip()) << "the strip is on the screen";
-    CloseBox("Halora");
-    const auto code = app_.WaitExit(milliseconds(10000));
-    ASSERT_TRUE(code) << "still running after the start-up failure";
-    EXPECT_EQ(*code, 0);
-    EXPECT_TRUE(WaitFor([] { return WindowsOfClass(AppClass).empty(); }, milliseconds(5000)))
-        << "a window remains";
+    ExpectStartUpFailure("HALORA_FAIL_TIMER", 1, NoTimer);
 }
+
+// The application's window (the first) or the strip's (the second) is not
+// created: the box says so before any window of the program exists, or
+// with the application's window alone.
+class WindowFailureTest : public FailureTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WindowFailureTest, ShowsTheBoxAndEndsWithCodeZero) {
+    E2E_WINDOWS_ONLY("the Linux build's windows are Qt's");
+    ExpectStartUpFailure("HALORA_FAIL_WINDOW", GetParam(), NoWindow);
+}
+
+INSTANTIATE_TEST_SUITE_P(NoWindowAtStartUp, WindowFailureTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                             return std::string(p.param == 1 ? "TheApplications" : "TheStrips");
+                         });
 
 TEST_F(FailureTest, NoTimerAtTheFirstShowingLeavesAStillStrip) {
     Launch("HALORA_FAIL_TIMER", 2);

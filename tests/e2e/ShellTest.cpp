@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace e2e {
@@ -66,9 +67,12 @@ INSTANTIATE_TEST_SUITE_P(Boxes, ActiveAfterBoxTest, ::testing::ValuesIn(BoxCases
 // ---- the site ---------------------------------------------------------------------
 
 // On a system that loads libraries from the system folder by the search
-// flag, and on one without it (Windows 7 without update KB2533623, where
-// LoadLibraryExW with LOAD_LIBRARY_SEARCH_SYSTEM32 fails), the shell gets
-// the site all the same.
+// flag, and on one without it (Windows 7 without update KB2533623: kernel32
+// has no AddDllDirectory, and LoadLibraryExW with LOAD_LIBRARY_SEARCH_SYSTEM32
+// fails), the shell gets the site all the same. Which way each library is
+// loaded is decided by AddDllDirectory alone: by the flag and the bare name
+// where it exists, else by the full path in the system folder and never by
+// the flag.
 class ShellTest : public AppTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(ShellTest, TheSiteIsHandedToTheShellShownAndOwnedByTheStrip) {
@@ -80,6 +84,9 @@ TEST_P(ShellTest, TheSiteIsHandedToTheShellShownAndOwnedByTheStrip) {
     LaunchOptions o;
     o.testhooks = true;
     o.env["HALORA_SHELL_LOG"] = windowsLog;
+    const std::string loaderLog = Session::Get().WorkDir() + "/loader.txt";
+    std::remove(loaderLog.c_str());
+    o.env["HALORA_LOADER_LOG"] = WindowsPath(loaderLog);
     if (GetParam()) o.env["HALORA_NO_SEARCH_SYSTEM32"] = "1";
     opener.Apply(o);
     Start(o);
@@ -99,6 +106,23 @@ TEST_P(ShellTest, TheSiteIsHandedToTheShellShownAndOwnedByTheStrip) {
     EXPECT_TRUE(WaitFor([&] { return !opener.Calls().empty(); }, milliseconds(15000), milliseconds(20)))
         << "nothing was handed to xdg-open";
     EXPECT_TRUE(app_.Running());
+
+    std::istringstream loads(ReadFile(loaderLog));
+    std::set<std::string> libraries;
+    for (std::string line; std::getline(loads, line);) {
+        auto fields = Fields(line);
+        const std::string file = fields["file"];
+        const std::string name = file.substr(file.find_last_of('\\') + 1);
+        libraries.insert(name);
+        if (GetParam()) {
+            EXPECT_EQ(fields["flags"], "0x8") << "not by its full path alone: " << line;
+            EXPECT_NE(file.find('\\'), std::string::npos) << "not by its full path: " << line;
+        } else {
+            EXPECT_EQ(fields["flags"], "0x800") << "not by the search flag alone: " << line;
+            EXPECT_EQ(file, name) << "not by its name: " << line;
+        }
+    }
+    EXPECT_TRUE(libraries.count("shell32.dll")) << "shell32.dll was not loaded through the layer";
 }
 
 INSTANTIATE_TEST_SUITE_P(SystemFolder, ShellTest, ::testing::Values(false, true), [](const ::testing::TestParamInfo<bool>& p) {

@@ -1,6 +1,6 @@
 // Halora.exe's taskbar button, which belongs to the application's hidden
 // window: the icon at the system's two sizes, the picture Windows shows for
-// it (its thumbnail and live preview), and its registration for a restart
+// it (its thumbnail; no live preview), and its registration for a restart
 // after an update.
 
 // Fixture.h brings in GoogleTest, which must come before the X headers.
@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -86,6 +87,28 @@ TEST_F(TaskbarTest, TheButtonCarriesTheIconAtTheSystemsTwoSizes) {
     EXPECT_EQ(wrong, 0) << "pixels of the 16 x 16 image unlike the icon file's";
 }
 
+// The sizes follow the resolution of the window's monitor: told that it is
+// now 192 pixels per inch (as Windows tells a program aware of each
+// monitor's resolution, which Wine never does), the button carries the icon
+// at 32 and 64 pixels, the sizes at that resolution.
+TEST_F(TaskbarTest, TheIconsFollowTheResolutionOfTheWindowsMonitor) {
+    LaunchOptions o;
+    o.testhooks = true;
+    const XWin strip = Start(o);
+    constexpr unsigned ResolutionChangeRequest = 0x8000 + 0x100;  // WM_APP + 0x100, the test build's
+    const SendAnswer sent = ProbeSend("TApplication", ResolutionChangeRequest, 192);
+    ASSERT_EQ(sent.answer, 192) << "the change was not played to the application's window: " << sent.said;
+    std::string sizes;
+    ASSERT_TRUE(WaitFor([&] {
+        const auto title = TitleWindowOf(strip.id);
+        if (!title) return false;
+        sizes.clear();
+        for (const IconImage& image : IconImages(*title))
+            sizes += std::to_string(image.width) + "x" + std::to_string(image.height) + " ";
+        return sizes == "32x32 64x64 " || sizes == "64x64 32x32 ";
+    }, milliseconds(10000), milliseconds(20))) << "the button's icon images: " << sizes;
+}
+
 // ---- the preview --------------------------------------------------------------------
 
 constexpr unsigned SendIconicThumbnail = 0x0323;        // WM_DWMSENDICONICTHUMBNAIL
@@ -102,6 +125,7 @@ std::vector<std::pair<std::string, Picture>> Pictures(const std::string& log) {
     std::istringstream lines(ReadFile(log));
     for (std::string line; std::getline(lines, line);) {
         auto fields = Fields(line);
+        if (fields["kind"].empty()) continue;
         Picture p;
         p.width = std::atoi(fields["width"].c_str());
         p.height = std::atoi(fields["height"].c_str());
@@ -117,7 +141,9 @@ std::vector<std::pair<std::string, Picture>> Pictures(const std::string& log) {
 // button (it sends the message once the window has said it hands the
 // pictures itself; Wine never does, so the probe sends it). The answer is
 // the strip as the screen shows it: the same pixels as one of the strip's
-// pictures on the X server while the request was answered.
+// pictures on the X server while the request was answered. A live preview
+// may be no larger than the window's client area, and that window has none:
+// there is none, and the window says so.
 TEST_F(TaskbarTest, ThePreviewIsTheStripAsTheScreenShowsIt) {
     const std::string log = Log("previews.txt");
     LaunchOptions o;
@@ -125,16 +151,38 @@ TEST_F(TaskbarTest, ThePreviewIsTheStripAsTheScreenShowsIt) {
     o.env["HALORA_PREVIEW_LOG"] = WindowsPath(log);
     const XWin strip = Start(o);
 
+    // What DwmSetWindowAttribute was handed for the window that carries
+    // the button: DWMWA_FORCE_ICONIC_REPRESENTATION 7, DWMWA_HAS_ICONIC_BITMAP
+    // 10 and DWMWA_DISALLOW_PEEK 11, each a BOOL (4 bytes), TRUE.
+    const auto application = FindWin(ProbeList(), "TApplication", false);
+    ASSERT_TRUE(application) << "no application window";
+    char window[32];
+    std::snprintf(window, sizeof window, "0x%llx", static_cast<unsigned long long>(application->hwnd));
+    std::set<std::string> attributes;
+    {
+        std::istringstream lines(ReadFile(log));
+        for (std::string line; std::getline(lines, line);) {
+            auto f = Fields(line);
+            if (!f["attribute"].empty())
+                attributes.insert(f["attribute"] + "=" + f["value"] + " (" + f["size"] + " bytes) on " +
+                                  (f["window"] == window ? "the application's window" : f["window"]));
+        }
+    }
+    EXPECT_EQ(attributes, (std::set<std::string>{"7=1 (4 bytes) on the application's window",
+                                                 "10=1 (4 bytes) on the application's window",
+                                                 "11=1 (4 bytes) on the application's window"}));
+
     struct Case {
         const char* what;
         unsigned message;
         int maxWidth, maxHeight;  // of the thumbnail, 0 for the live preview
-        const char* kind;
+        const char* kind;   // of the picture, null for none
         int width, height;  // of the picture
     };
     const Case cases[] = {
         {"thumbnail with room for the strip", SendIconicThumbnail, 200, 400, "thumbnail", StripW, StripH},
-        {"live preview", SendIconicLivePreview, 0, 0, "live", StripW, StripH},
+        // None: the next picture is the next request's.
+        {"live preview", SendIconicLivePreview, 0, 0, nullptr, 0, 0},
         {"thumbnail smaller than the strip", SendIconicThumbnail, 100, 100, "thumbnail", 4, 100},
     };
     std::size_t seen = 0;
@@ -156,6 +204,7 @@ TEST_F(TaskbarTest, ThePreviewIsTheStripAsTheScreenShowsIt) {
         }
         grab();
         ASSERT_EQ(send.Wait(milliseconds(1000)), 0) << "not answered (1: no such window, 3: not delivered or late)";
+        if (!c.kind) continue;  // the request is answered once the probe's send returns
         std::vector<std::pair<std::string, Picture>> pictures;
         ASSERT_TRUE(WaitFor([&] { return (pictures = Pictures(log)).size() > seen; }, milliseconds(5000)))
             << "no picture was handed to the taskbar";
@@ -177,6 +226,37 @@ TEST_F(TaskbarTest, ThePreviewIsTheStripAsTheScreenShowsIt) {
         EXPECT_TRUE(same) << "unlike each of the " << shown.size() << " pictures the screen showed meanwhile: "
                           << got.Save(std::string("preview-") + c.kind) << " " << shown.back().Save("preview-screen");
     }
+}
+
+// Minimised, the strip is hidden: the thumbnail is the strip as it shows
+// when it comes back, painted as it paints itself, its frame about white.
+TEST_F(TaskbarTest, TheThumbnailOfTheMinimisedStripIsTheStripAsItComesBack) {
+    const std::string log = Log("previews.txt");
+    LaunchOptions o;
+    o.testhooks = true;
+    o.env["HALORA_PREVIEW_LOG"] = WindowsPath(log);
+    Start(o);
+    constexpr unsigned SysCommand = 0x0112, Minimize = 0xF020;  // WM_SYSCOMMAND, SC_MINIMIZE
+    const SendAnswer minimised = ProbeSend("TApplication", SysCommand, Minimize);
+    ASSERT_TRUE(minimised.answer) << minimised.said;
+    ASSERT_TRUE(WaitFor([&] { return !app_.FindStrip(); }, milliseconds(5000))) << "the strip is still shown";
+    const SendAnswer asked = ProbeSend("TApplication", SendIconicThumbnail, 0, 200L << 16 | 400);
+    ASSERT_TRUE(asked.answer) << asked.said;
+    const auto pictures = Pictures(log);
+    ASSERT_EQ(pictures.size(), 1u) << "no picture was handed to the taskbar";
+    const Picture& picture = pictures[0].second;
+    ASSERT_EQ(picture.width, StripW);
+    ASSERT_EQ(picture.height, StripH);
+    Image got;
+    got.width = StripW;
+    got.height = StripH;
+    for (std::uint32_t p : picture.px) got.px.push_back((p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF));
+    for (int y = 0; y < StripH; ++y)
+        for (int x = 0; x < StripW; ++x) {
+            const bool border = x == 0 || x == StripW - 1 || y == 0 || y == StripH - 1;
+            ASSERT_EQ(got.At(x, y), border ? FrameColor : White)
+                << "(" << x << ", " << y << ") " << got.Save("minimised-thumbnail");
+        }
 }
 
 // ---- a restart after an update ------------------------------------------------------

@@ -3,7 +3,7 @@
 what `cmake --install` installs.
 
     check_release.py zip          the zip holds Halora.exe alone, the built one
-    check_release.py installer    install under Wine in a fresh prefix, start, uninstall
+    check_release.py installer    under Wine in a fresh prefix: a folder refused (silently, by the wizard), install, start, uninstall
     check_release.py running      upgrade and uninstall while the installed Halora runs
     check_release.py upgrade      an upgrade keeps the folder chosen with /D and closes the copy there
     check_release.py deb          the package dpkg-buildpackage made: lintian on its .changes, contents,
@@ -27,6 +27,7 @@ own (scripts/with-display.sh). Each check prints what it found wrong and exits 1
 
 import argparse
 import contextlib
+import ctypes
 import glob
 import os
 import re
@@ -227,6 +228,33 @@ def windows_path(prefix, path):
     return 'C:\\' + os.path.relpath(path, os.path.join(prefix, 'drive_c')).replace('/', '\\')
 
 
+class CreatedIn:
+    """The names made in a folder (not below it) while this watches it
+    (inotify: IN_CREATE, IN_MOVED_TO)."""
+
+    def __init__(self, folder):
+        libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+        if self.fd < 0 or libc.inotify_add_watch(self.fd, folder.encode(), 0x100 | 0x80) < 0:
+            sys.exit(f'cannot watch {folder}: errno {ctypes.get_errno()}')
+        self.seen = []
+
+    def names(self):
+        while True:
+            try:
+                data = os.read(self.fd, 65536)
+            except BlockingIOError:
+                return self.seen
+            at = 0
+            while at + 16 <= len(data):
+                _, _, _, length = struct.unpack_from('iIII', data, at)
+                self.seen.append(data[at + 16:at + 16 + length].rstrip(b'\0').decode())
+                at += 16 + length
+
+    def close(self):
+        os.close(self.fd)
+
+
 def check_installer(_):
     setup = artefact('Halora-*-win64-setup.exe')
     version = version_of(setup)
@@ -252,6 +280,50 @@ def check_installer(_):
         check(not os.listdir(locked), f'written into the read-only folder: {os.listdir(locked)}')
         check(not registry_values(os.path.join(prefix, 'user.reg'), UNINSTALL_KEY),
               'an uninstall entry after the refused install')
+
+        # With the wizard the folder is tried when the user leaves its page,
+        # the way the install writes (a folder, a file in it), never while
+        # the page shows or its text changes: the read-only one is refused by
+        # a box and the page stays; into a folder that may be written nothing
+        # is written, not even into the folder above it, before Next.
+        program = os.path.basename(setup).lower()
+        for case, folder, refused in (('the wizard, a read-only folder', locked, True),
+                                      ('the wizard, the folder page left by Cancel', users, False)):
+            made = CreatedIn(folder)
+            wizard = subprocess.Popen(['unshare', '-m', 'sh', '-c', read_only, 'sh', locked, 'wine', setup,
+                                       '/D=' + windows_path(prefix, os.path.join(folder, 'Halora'))],
+                                      env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            page = wait_for_window(program, SETUP_BOX + ' ')
+            if check(page is not None, f'{case}: no wizard "{SETUP_BOX} "'):
+                if refused:
+                    # Next (Return) until the page takes it: a key that comes
+                    # before the page is ready is lost.
+                    box = None
+                    end = time.monotonic() + STOPPED_AT
+                    while box is None and time.monotonic() < end:
+                        press(page, 'Return')
+                        box = wait_for_window(program, SETUP_BOX, deadline_s=5)
+                    if check(box is not None, f'{case}: Next gave no box saying why'):
+                        press(box, 'Return')
+                        check(wait_until(lambda: not [w for w, n in top_windows(program) if n == SETUP_BOX]),
+                              f'{case}: the box did not close')
+                # The folder's text changed and changed back.
+                for key in ('End', 'x', 'BackSpace'):
+                    press(page, key)
+                # Cancel (Escape) until the wizard takes it.
+                end = time.monotonic() + STOPPED_AT
+                while wizard.poll() is None and time.monotonic() < end:
+                    press(page, 'Escape')
+                    wait_until(lambda: wizard.poll() is not None, deadline_s=5)
+            if not check(wizard.poll() is not None, f'{case}: the wizard still runs after Cancel'):
+                wizard.kill()
+                wizard.wait()
+            run(['wineserver', '-w'], env=env)
+            check(not made.names(), f'{case}: written into {folder}: {made.names()}')
+            made.close()
+        check(not os.listdir(locked), f'written into the read-only folder: {os.listdir(locked)}')
+        check(not registry_values(os.path.join(prefix, 'user.reg'), UNINSTALL_KEY),
+              'an uninstall entry after the wizard was cancelled')
 
         days = {time.strftime('%Y%m%d')}
         code, out = run(['wine', setup, '/S'], env=env)

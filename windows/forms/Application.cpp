@@ -1,11 +1,12 @@
 #include "windows/forms/Application.h"
 
-#include <climits>
 #include <optional>
 
 #include "core/Content.h"
 #include "core/Scaling.h"
 #include "windows/forms/Preview.h"
+#include "windows/forms/Scaling.h"
+#include "windows/forms/SystemLibrary.h"
 #include "windows/forms/TestHooks.h"
 
 namespace forms {
@@ -26,19 +27,38 @@ std::wstring DefaultTitle() {
     return name;
 }
 
+// The system's size `metric` at `ppi` pixels per inch ("GetSystemMetricsForDpi
+// function", Windows 10 version 1607 and later; GetSystemMetrics is for
+// programs not aware of each monitor's resolution, which Halora is only
+// where the former is missing), `design` pixels at 96 pixels per inch: at a
+// resolution no screen has the design's own size, as the strip's height
+// does (an icon sized by 100000 pixels per inch is more than the X server
+// takes under Wine).
+int IconSize(int metric, int design, int ppi) {
+    using Function = int(WINAPI*)(int, UINT);
+    static const auto forDpi = SystemFunction<Function>(L"user32.dll", "GetSystemMetricsForDpi");
+    const int system = forDpi ? forDpi(metric, static_cast<UINT>(ppi)) : GetSystemMetrics(metric);
+    return system > 0 && core::ScreenCanHave(double(system) * core::DesignPixelsPerInch / design) ? system : design;
+}
+
+TIconSizes IconSizesAt(int ppi) { return {IconSize(SM_CXICON, 32, ppi), IconSize(SM_CXSMICON, 16, ppi)}; }
+
 // Without LR_SHARED: a shared load returns the first image of that name in
 // the cache whatever size is asked for, and is not for sizes other than the
 // system's standard ones ("LoadImage function").
-// Each at the system's size (`metric`), `design` pixels at 96 pixels per
-// inch: at a resolution no screen has the design's own size, as the strip's
-// height does (an icon sized by 100000 pixels per inch is more than the X
-// server takes under Wine).
-unique_hicon LoadMainIcon(int metric, int design) {
-    const int system = GetSystemMetrics(metric);
-    const int size = system > 0 && core::ScreenCanHave(double(system) * core::DesignPixelsPerInch / design) ? system
-                                                                                                          : design;
+unique_hicon LoadMainIcon(int size) {
     return unique_hicon(
         static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, 0)));
+}
+
+// The error box's text and look, with the application or before it exists.
+std::wstring ErrorBoxText(const std::wstring& message) { return Widen(core::ErrorText(Narrow(message))); }
+constexpr UINT ErrorBoxFlags = MB_OK | MB_ICONSTOP;
+
+// A fault before the application's window exists: the error box on its own,
+// captioned with the title the application starts with.
+void ReportWithoutApplication(const std::wstring& message) {
+    MessageBoxW(nullptr, ErrorBoxText(message).c_str(), DefaultTitle().c_str(), ErrorBoxFlags);
 }
 
 // A preview that has been handed out is refreshed at most this often while
@@ -93,12 +113,13 @@ void SpendFirstShowWindow() {
 
 }  // namespace
 
-TApplication::TApplication() : TApplicationIcons(), Window(), TComponent(nullptr), title_(DefaultTitle()) {
-    Application = this;
+TApplication::TApplication()
+    : TApplicationIcons(IconSizesAt(SystemPixelsPerInch())), Window(), TComponent(nullptr),
+      title_(DefaultTitle()) {
     hooks::ApplyDpiAwareness();
-    SetExceptionReport([](const std::wstring& message) {
-        if (Application) Application->ShowException(message);
-    });
+    // Until the window exists a fault is reported without this object, which
+    // a constructor that fails never finishes.
+    SetExceptionReport(&ReportWithoutApplication);
     Params p{L"TApplication"};
     p.style = WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX;
     p.x = GetSystemMetrics(SM_CXSCREEN) / 2;
@@ -106,20 +127,46 @@ TApplication::TApplication() : TApplicationIcons(), Window(), TComponent(nullptr
     p.icon = Large.get();
     p.smallIcon = Small.get();
     CreateHandle(p);
+    Application = this;
+    SetExceptionReport([](const std::wstring& message) {
+        if (Application) Application->ShowException(message);
+    });
     SetWindowTextW(Handle(), title_.c_str());
-    // The small icon first: a window given a large icon while it has no
-    // small one gets a small one derived like the class's.
-    SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Small.get()));
-    SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Large.get()));
+    UseIconsFor(PixelsPerInchOf(Handle()));
     HandPreviewsFrom(Handle());
 }
 
-TApplicationIcons::TApplicationIcons()
-    : Large(LoadMainIcon(SM_CXICON, 32)), Small(LoadMainIcon(SM_CXSMICON, 16)) {}
+TApplicationIcons::TApplicationIcons(TIconSizes sizes)
+    : Sizes(sizes), Large(LoadMainIcon(sizes.Large)), Small(LoadMainIcon(sizes.Small)) {}
 
 TApplication::~TApplication() {
     SetExceptionReport(nullptr);
     Application = nullptr;
+}
+
+// The small icon first, for the window and then for its class: a window or
+// class given a large icon while it has no small one gets a small one
+// derived from it. The icons they had are given back once replaced.
+void TApplication::UseIconsFor(int ppi) {
+    const TIconSizes sizes = IconSizesAt(ppi);
+    if (!(sizes == Sizes)) {
+        TApplicationIcons icons(sizes);
+        SetClassLongPtrW(Handle(), GCLP_HICONSM, reinterpret_cast<LONG_PTR>(icons.Small.get()));
+        SetClassLongPtrW(Handle(), GCLP_HICON, reinterpret_cast<LONG_PTR>(icons.Large.get()));
+        SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icons.Small.get()));
+        SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icons.Large.get()));
+        static_cast<TApplicationIcons&>(*this) = std::move(icons);
+        return;
+    }
+    SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Small.get()));
+    SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Large.get()));
+}
+
+// Windows sends WM_DPICHANGED also to a window aware of one resolution for
+// all the screens, which is to ignore it ("WM_DPICHANGED message"). The
+// window itself has no size to follow.
+void TApplication::ResolutionChanged(int ppi) {
+    if (FollowsItsMonitor(Handle())) UseIconsFor(ppi);
 }
 
 // The program's awareness of the screen's resolution (the height scales with
@@ -198,10 +245,12 @@ LRESULT TApplication::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFOCUS: HandFocusToMainForm(); return 0;
     case WM_CONTEXTMENU: ContextMenuRequest(lp); return 0;
     case WM_DWMSENDICONICTHUMBNAIL: SendThumbnail(lp); return 0;
-    case WM_DWMSENDICONICLIVEPREVIEWBITMAP: SendLivePreview(); return 0;
     case WM_TIMER: TimerFired(wp); return 0;
+    case WM_DPICHANGED: ResolutionChanged(LOWORD(wp)); return 0;
     default: break;
     }
+    if (hooks::IsResolutionChangeRequest(msg))
+        return hooks::PlayResolutionChange(Handle(), PixelsPerInchOf(Handle()), static_cast<int>(wp));
     return Window::HandleMessage(msg, wp, lp);
 }
 
@@ -212,18 +261,6 @@ void TApplication::SendThumbnail(LPARAM largest) {
                                              LOWORD(largest));
     if (!picture) return;
     SetThumbnail(Handle(), picture.get());
-    SetTimer(Handle(), PreviewTimerId, PreviewRefreshMs, nullptr);
-}
-
-// The strip where it is, at its size.
-void TApplication::SendLivePreview() {
-    const HWND form = mainForm_ ? mainForm_->Handle() : nullptr;
-    const unique_hbitmap picture = PictureOf(form, SHRT_MAX, SHRT_MAX);
-    if (!picture) return;
-    RECT own{}, strip{};
-    GetWindowRect(Handle(), &own);
-    GetWindowRect(form, &strip);
-    SetLivePreview(Handle(), picture.get(), POINT{strip.left - own.left, strip.top - own.top});
     SetTimer(Handle(), PreviewTimerId, PreviewRefreshMs, nullptr);
 }
 
@@ -259,7 +296,7 @@ void TApplication::EndSession(bool ending) {
 }
 
 void TApplication::ShowException(const std::wstring& message) {
-    ShowMessageBox(Widen(core::ErrorText(Narrow(message))), title_, MB_OK | MB_ICONSTOP);
+    ShowMessageBox(ErrorBoxText(message), title_, ErrorBoxFlags);
 }
 
 int TApplication::ShowMessageBox(const std::wstring& text, const std::wstring& caption, UINT flags) {

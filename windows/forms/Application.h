@@ -17,11 +17,19 @@
 
 namespace forms {
 
-// MAINICON at the system's two icon sizes, each loaded on its own: the
-// window and its class use them until the window is gone, so they are given
-// back after it (a base made before the window's).
+// The system's two icon sizes, large and small.
+struct TIconSizes {
+    int Large = 0, Small = 0;
+    bool operator==(const TIconSizes& o) const { return Large == o.Large && Small == o.Small; }
+};
+
+// MAINICON at the system's two icon sizes for one resolution, each loaded on
+// its own: the window and its class use them until the window is gone or
+// they are replaced, so they are given back after it (a base made before the
+// window's).
 struct TApplicationIcons {
-    TApplicationIcons();
+    explicit TApplicationIcons(TIconSizes sizes);
+    TIconSizes Sizes;
     unique_hicon Large;
     unique_hicon Small;
 };
@@ -87,10 +95,15 @@ private:
     void ContextMenuRequest(LPARAM screenPoint);
 
     // The taskbar asks for the picture of the program (its button belongs to
-    // this hidden window): the main form's, as the screen shows it.
+    // this hidden window): the main form's, as the screen shows it, or while
+    // it is hidden as it will show when it comes back.
     void SendThumbnail(LPARAM largest);
-    void SendLivePreview();
     void TimerFired(WPARAM id);
+    // The icons at the sizes for `ppi` pixels per inch, for the window and
+    // its class; loaded again only where the sizes differ.
+    void UseIconsFor(int ppi);
+    // The resolution of the window's monitor changed to `ppi`.
+    void ResolutionChanged(int ppi);
 
     std::wstring title_;
     TForm* mainForm_ = nullptr;

@@ -9,19 +9,23 @@ namespace {
 const wchar_t NoDc[] = L"Error creating window device context";
 }
 
-TCanvas::TCanvas(HWND window) : window_(window), dc_(BorrowDC(window)) {
+TCanvas::TCanvas(HWND window) : window_(window), own_(BorrowDC(window)), dc_(own_.get()) {
     if (!dc_) throw EOutOfResources(NoDc);
-    pen_ = SelectInto(dc_.get(), GetStockObject(DC_PEN));
+    pen_ = SelectInto(dc_, GetStockObject(DC_PEN));
+}
+
+TCanvas::TCanvas(HWND window, HDC dc) : window_(window), dc_(dc) {
+    pen_ = SelectInto(dc_, GetStockObject(DC_PEN));
 }
 
 HDC TCanvas::Dc() const {
     if (hooks::FailDrawing()) throw EOutOfResources(NoDc);
-    return dc_.get();
+    return dc_;
 }
 
-void TCanvas::SetPenColor(TColor c) { SetDCPenColor(dc_.get(), c); }
+void TCanvas::SetPenColor(TColor c) { SetDCPenColor(dc_, c); }
 
-void TCanvas::SetBrushColor(TColor c) { SetDCBrushColor(dc_.get(), c); }
+void TCanvas::SetBrushColor(TColor c) { SetDCBrushColor(dc_, c); }
 
 void TCanvas::MoveTo(int x, int y) { MoveToEx(Dc(), x, y, nullptr); }
 

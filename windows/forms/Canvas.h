@@ -20,6 +20,9 @@ class TCanvas final : public core::Canvas {
 public:
     // Throws EOutOfResources when the system gives the window no DC.
     explicit TCanvas(HWND window);
+    // Drawing on `dc`, which the caller holds, as on the client area of
+    // `window` (its size): the window painting itself into another DC.
+    TCanvas(HWND window, HDC dc);
 
     void SetPenColor(TColor c) override;
     void MoveTo(int x, int y) override;
@@ -35,7 +38,8 @@ private:
     HDC Dc() const;
 
     HWND window_;
-    unique_window_dc dc_;
+    unique_window_dc own_;      // the window's DC, when the canvas took it
+    HDC dc_;                    // what it draws on
     unique_select_object pen_;  // the stock DC pen, selected once
 };
 

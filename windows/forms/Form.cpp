@@ -87,6 +87,7 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_PAINT: Paint(); return 0;
     case WM_ERASEBKGND: EraseBackground(reinterpret_cast<HDC>(wp)); return 1;
+    case WM_PRINTCLIENT: PrintClient(reinterpret_cast<HDC>(wp), lp); return 0;
     case WM_LBUTTONDOWN: MouseDown(TMouseButton::mbLeft, wp, lp); return 0;
     case WM_LBUTTONUP: ReleaseCapture(); return 0;
     case WM_RBUTTONDOWN: MouseDown(TMouseButton::mbRight, wp, lp); return 0;
@@ -162,6 +163,20 @@ void TForm::Paint() {
     const unique_paint_dc request = BeginPaintDC(Handle());
     [[maybe_unused]] const hooks::PaintRequest inPaint;
     if (OnPaint) OnPaint(this);
+}
+
+void TForm::PrintClient(HDC dc, LPARAM what) {
+    if (what & PRF_ERASEBKGND) EraseBackground(dc);
+    if (!(what & PRF_CLIENT) || !OnPaint) return;
+    [[maybe_unused]] const hooks::PaintRequest inPaint;
+    printing_.emplace(Handle(), dc);
+    try {
+        OnPaint(this);
+    } catch (...) {
+        printing_.reset();
+        throw;
+    }
+    printing_.reset();
 }
 
 void TForm::EraseBackground(HDC dc) {

@@ -61,8 +61,9 @@ public:
     TForm(TComponent* owner, const TFormDesign& design);
     ~TForm() override;
 
-    // The window's canvas, made with it.
-    TCanvas* Canvas() { return &*canvas_; }
+    // The window's canvas, made with it; while the form paints itself into
+    // a DC it is handed (WM_PRINTCLIENT), a canvas on that DC.
+    TCanvas* Canvas() { return printing_ ? &*printing_ : &*canvas_; }
     int ClientWidth() const;
     int ClientHeight() const;
     void SetClientWidth(int width);
@@ -90,6 +91,10 @@ private:
     void SetClientSize(int width, int height);
     void Paint();
     void EraseBackground(HDC dc);
+    // The client area painted into `dc` as a paint request paints it on the
+    // screen: the background where `what` holds PRF_ERASEBKGND, then OnPaint
+    // where it holds PRF_CLIENT.
+    void PrintClient(HDC dc, LPARAM what);
     void MouseDown(TMouseButton button, WPARAM keys, LPARAM point);
     void ContextPopup(LPARAM screenPoint);
     // The window's resolution is about to change to `ppi`, or has changed:
@@ -113,6 +118,7 @@ private:
     TFormOwner* formOwner_;  // the owner, if it is one
     TFormDesign design_;
     std::optional<TCanvas> canvas_;  // made once the window exists
+    std::optional<TCanvas> printing_;  // while it paints into a DC it is handed
     bool shown_ = false;
     RECT desktop_{};  // the desktop window at the last look
     int looksAfterChange_ = 0;  // looks left that follow the screens after a change

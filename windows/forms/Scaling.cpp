@@ -24,6 +24,10 @@ int PixelsPerInchOf(HWND window) {
     using Function = UINT(WINAPI*)(HWND);
     static const auto dpiForWindow = SystemFunction<Function>(L"user32.dll", "GetDpiForWindow");
     if (const UINT ppi = dpiForWindow ? dpiForWindow(window) : 0) return static_cast<int>(ppi);
+    return SystemPixelsPerInch();
+}
+
+int SystemPixelsPerInch() {
     const unique_window_dc screen = BorrowDC(nullptr);
     return screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : core::DesignPixelsPerInch;
 }

@@ -12,6 +12,10 @@ namespace forms {
 // `designTextHeight` high) at that resolution (the core's rule).
 int ScaledClientHeight(int designHeight, const wchar_t* fontName, int fontHeight, int designTextHeight, int ppi);
 
+// The system's resolution, the one of all the screens for a program aware of
+// one resolution: where a window starts before it knows its monitor's.
+int SystemPixelsPerInch();
+
 // The resolution of the monitor that `window` is on, as the system scales it
 // for a program aware of each monitor's own (Windows 10 version 1607 and
 // later); on older systems, the one resolution of all the screens.

@@ -67,10 +67,28 @@ bool EnvironmentSays(const wchar_t* variable, const wchar_t* value) {
 
 }  // namespace
 
-bool FailSystemFolderSearch() {
-    static const bool fail = EnvironmentSays(L"HALORA_NO_SEARCH_SYSTEM32", L"1");
-    if (fail) SetLastError(ERROR_INVALID_PARAMETER);  // what such a system answers
-    return fail;
+bool WithoutSearchFlags() {
+    static const bool without = EnvironmentSays(L"HALORA_NO_SEARCH_SYSTEM32", L"1");
+    return without;
+}
+
+HMODULE LoadLibraryWith(const wchar_t* file, DWORD flags) {
+    char head[32];
+    std::snprintf(head, sizeof head, "flags=0x%lx file=", static_cast<unsigned long>(flags));
+    std::string line = head;
+    for (const wchar_t* c = file; *c; ++c) line += static_cast<char>(*c < 0x80 ? *c : '?');
+    AppendToLog(L"HALORA_LOADER_LOG", line + "\n");
+    constexpr DWORD searchFlags = 0xFF00;  // LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR and the flags above it
+    if (WithoutSearchFlags() && (flags & searchFlags)) {
+        SetLastError(ERROR_INVALID_PARAMETER);  // what such a loader answers
+        return nullptr;
+    }
+    return LoadLibraryExW(file, nullptr, flags);
+}
+
+bool FailWindowCreation() {
+    static Countdown countdown(L"HALORA_FAIL_WINDOW");
+    return countdown.Next();
 }
 
 namespace {
@@ -128,12 +146,14 @@ struct Recorded {
 
 using RegisterRestart = HRESULT(WINAPI*)(PCWSTR, DWORD);
 using ShellExecute = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
+using SetAttribute = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
 using SetThumbnail = HRESULT(WINAPI*)(HWND, HBITMAP, DWORD);
 using SetLivePreview = HRESULT(WINAPI*)(HWND, HBITMAP, POINT*, DWORD);
 
 HRESULT WINAPI RecordRestartRegistration(PCWSTR commandLine, DWORD flags);
 HINSTANCE WINAPI RecordShellRequest(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR folder,
                                     INT showCommand);
+HRESULT WINAPI RecordWindowAttribute(HWND window, DWORD attribute, LPCVOID value, DWORD size);
 HRESULT WINAPI RecordThumbnail(HWND window, HBITMAP picture, DWORD flags);
 HRESULT WINAPI RecordLivePreview(HWND window, HBITMAP picture, POINT* at, DWORD flags);
 
@@ -141,6 +161,7 @@ HRESULT WINAPI RecordLivePreview(HWND window, HBITMAP picture, POINT* at, DWORD 
 Recorded recorded[] = {
     {"RegisterApplicationRestart", AddressOf(&RecordRestartRegistration), 0},
     {"ShellExecuteA", AddressOf(&RecordShellRequest), 0},
+    {"DwmSetWindowAttribute", AddressOf(&RecordWindowAttribute), 0},
     {"DwmSetIconicThumbnail", AddressOf(&RecordThumbnail), 0},
     {"DwmSetIconicLivePreviewBitmap", AddressOf(&RecordLivePreview), 0},
 };
@@ -196,6 +217,19 @@ void RecordPreview(const char* kind, HBITMAP picture) {
             line += hex;
         }
     AppendToLog(L"HALORA_PREVIEW_LOG", line + "\n");
+}
+
+HRESULT WINAPI RecordWindowAttribute(HWND window, DWORD attribute, LPCVOID value, DWORD size) {
+    BOOL flag = FALSE;
+    const bool aBool = value && size == sizeof flag;
+    if (aBool) std::memcpy(&flag, value, sizeof flag);
+    char line[128];
+    const int n = std::snprintf(line, sizeof line, "window=0x%llx attribute=%lu size=%lu value=%s\n",
+                                static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(window)),
+                                static_cast<unsigned long>(attribute), static_cast<unsigned long>(size),
+                                aBool ? std::to_string(flag).c_str() : "?");
+    if (n > 0) AppendToLog(L"HALORA_PREVIEW_LOG", std::string(line, std::min<std::size_t>(n, sizeof line - 1)));
+    return SystemsOwn<SetAttribute>(AddressOf(&RecordWindowAttribute))(window, attribute, value, size);
 }
 
 HRESULT WINAPI RecordThumbnail(HWND window, HBITMAP picture, DWORD flags) {

@@ -8,9 +8,14 @@
 //   HALORA_FAIL_TIMER=N  the N-th start of a timer in the process fails
 //   HALORA_FAIL_DC=N     the N-th drawing call outside a paint request finds
 //                        the window without a device context
-//   HALORA_NO_SEARCH_SYSTEM32=1  a system library loaded with
-//                        LOAD_LIBRARY_SEARCH_SYSTEM32 fails as on Windows 7
-//                        without update KB2533623
+//   HALORA_FAIL_WINDOW=N the N-th window the layer creates is not created
+//   HALORA_NO_SEARCH_SYSTEM32=1  the loader is that of Windows 7 without
+//                        update KB2533623: kernel32 has no AddDllDirectory,
+//                        and a library loaded with a LOAD_LIBRARY_SEARCH_*
+//                        flag fails (ERROR_INVALID_PARAMETER)
+//   HALORA_LOADER_LOG=F  every system library the layer loads is written to
+//                        the file F (a Windows path), a line each, as the
+//                        hook hands it to LoadLibraryExW:  flags=0x.. file=...
 //   HALORA_DPI_AWARENESS=system  the program's windows are made aware of
 //                        one resolution for all the screens, as Windows 8.1
 //                        and Windows 10 before version 1703 make them
@@ -22,19 +27,22 @@
 //   HALORA_RESTART_LOG=F RegisterApplicationRestart, and what it answered:
 //                          restart flags=N command=none|"..." result=0x..
 //   HALORA_SHELL_LOG=F   ShellExecuteA:  owner=0x.. show=N file=...
-//   HALORA_PREVIEW_LOG=F DwmSetIconicThumbnail (kind=thumbnail) and
+//   HALORA_PREVIEW_LOG=F DwmSetWindowAttribute (the value ? unless it is
+//                        as large as a BOOL):
+//                          window=0x.. attribute=N size=S value=V
+//                        DwmSetIconicThumbnail (kind=thumbnail) and
 //                        DwmSetIconicLivePreviewBitmap (kind=live):
 //                          kind=... width=W height=H pixels=...
 //                        (each pixel 8 hex digits, 0xAARRGGBB, rows top down)
 //
 // The test build also counts the handles the layer holds, so that a long run
-// can show that none leaks; and a form that is sent ResolutionChangeRequest
-// with a resolution R as wParam goes through what Windows does when the
-// resolution of the window's monitor becomes R (Wine never does it): it is
-// asked for its size at R (WM_GETDPISCALEDSIZE; a window that does not answer
-// is scaled in proportion from the resolution it had) and then told of the
-// change (WM_DPICHANGED) with that size about its old centre; it answers
-// the request with R once it has been told.
+// can show that none leaks; and a form or the application's window that is
+// sent ResolutionChangeRequest with a resolution R as wParam goes through
+// what Windows does when the resolution of the window's monitor becomes R
+// (Wine never does it): it is asked for its size at R (WM_GETDPISCALEDSIZE;
+// a window that does not answer is scaled in proportion from the resolution
+// it had) and then told of the change (WM_DPICHANGED) with that size about
+// its old centre; it answers the request with R once it has been told.
 
 #include <windows.h>
 
@@ -50,7 +58,10 @@ struct PaintRequest {
     PaintRequest(const PaintRequest&) = delete;
     PaintRequest& operator=(const PaintRequest&) = delete;
 };
-bool FailSystemFolderSearch();
+bool WithoutSearchFlags();
+// Loads `file` with `flags` (LoadLibraryExW), written down as it is handed over.
+HMODULE LoadLibraryWith(const wchar_t* file, DWORD flags);
+bool FailWindowCreation();
 // Before the first window: the awareness that HALORA_DPI_AWARENESS names.
 void ApplyDpiAwareness();
 // Every handle the layer holds, counted as it is taken and given back.
@@ -65,7 +76,9 @@ LRESULT PlayResolutionChange(HWND window, int from, int ppi);
 constexpr bool FailTimerStart() { return false; }
 constexpr bool FailDrawing() { return false; }
 struct PaintRequest {};
-constexpr bool FailSystemFolderSearch() { return false; }
+constexpr bool WithoutSearchFlags() { return false; }
+inline HMODULE LoadLibraryWith(const wchar_t* file, DWORD flags) { return LoadLibraryExW(file, nullptr, flags); }
+constexpr bool FailWindowCreation() { return false; }
 inline void ApplyDpiAwareness() {}
 inline void CountHandle(int) {}
 constexpr bool IsResolutionChangeRequest(UINT) { return false; }

@@ -31,8 +31,9 @@ void Window::CreateHandle(const Params& p) {
         wc.lpszClassName = p.className;
         if (!RegisterClassExW(&wc)) throw Exception(L"Cannot register window class");
     }
-    const HWND wnd = CreateWindowExW(p.exStyle, p.className, L"", p.style, p.x, p.y, p.width,
-                                     p.height, p.parent, nullptr, instance, this);
+    const HWND wnd = hooks::FailWindowCreation() ? nullptr
+                                                 : CreateWindowExW(p.exStyle, p.className, L"", p.style, p.x, p.y,
+                                                                   p.width, p.height, p.parent, nullptr, instance, this);
     if (!wnd) throw EOutOfResources(L"Error creating window");
 }
 
