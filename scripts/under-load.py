@@ -8,8 +8,10 @@ the wrong way fails only when the machine is busy, and only now and then.
     -n RUNS    runs of each build's tests (default 10)
     -m LOOPS   busy loops beside them, each a process that spins on a core
                for as long as the runs last (default 4; 0 for none)
-    -b BUILD   windows (Halora.exe under Wine, as ctest's e2e_windows runs
-               it), linux (as e2e_linux) or both, in turn (default both)
+    -b BUILD   windows (Halora.exe under the machine's Wine, as ctest's
+               e2e_windows runs it), wine10 (under Debian 13's Wine 10, as
+               e2e_windows_wine10), linux (as e2e_linux), or both (windows
+               and linux), in turn (default both)
     -d DIR     the native build tree (default build/native), built first
                with scripts/build.sh --all
     -w DIR     where the Halora.exe under test is: a mingw build tree, or a
@@ -38,7 +40,9 @@ import time
 from xml.etree import ElementTree
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-CTEST_NAMES = {'windows': 'e2e_windows', 'linux': 'e2e_linux'}
+CTEST_NAMES = {'windows': 'e2e_windows', 'wine10': 'e2e_windows_wine10', 'linux': 'e2e_linux'}
+# What makes a build's Wine prefix (and, for Wine 10, its root first).
+PREFIX_TESTS = {'windows': ['wine_prefix'], 'wine10': ['wine10_root', 'wine_prefix_wine10']}
 
 
 def ctest_tests(build_dir):
@@ -116,7 +120,7 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument('-n', dest='runs', type=int, default=10)
     parser.add_argument('-m', dest='loops', type=int, default=4)
-    parser.add_argument('-b', dest='build', choices=['windows', 'linux', 'both'], default='both')
+    parser.add_argument('-b', dest='build', choices=['windows', 'wine10', 'linux', 'both'], default='both')
     parser.add_argument('-d', dest='build_dir', default=os.path.join(ROOT, 'build', 'native'))
     parser.add_argument('-w', dest='windows_dir')
     parser.add_argument('-o', dest='out_root')
@@ -136,13 +140,16 @@ def main():
     except BlockingIOError:
         print(f'another run holds {args.build_dir}; waiting for it', flush=True)
         fcntl.flock(lock, fcntl.LOCK_EX)
-    if 'windows' in builds and 'wine_prefix' in tests:
-        command, env, _ = tests['wine_prefix']
-        # Made if need be; a server that a run cut short left is the runs' own to end.
-        subprocess.run(command + ['true'], env={**os.environ, **env}, check=True, stdout=subprocess.DEVNULL)
-    if args.windows_dir and 'windows' in builds:
-        command, env, timeout = tests[CTEST_NAMES['windows']]
-        tests[CTEST_NAMES['windows']] = (command, {**env, 'HALORA_WIN_BUILD_DIR': os.path.abspath(args.windows_dir)},
+    for build in builds:
+        for name in PREFIX_TESTS.get(build, []):
+            command, env, _ = tests[name]
+            # Made if need be; a server that a run cut short left is the runs' own to end.
+            if name.startswith('wine_prefix'):
+                command = command + ['true']
+            subprocess.run(command, env={**os.environ, **env}, check=True, stdout=subprocess.DEVNULL)
+        if args.windows_dir and build in PREFIX_TESTS:
+            command, env, timeout = tests[CTEST_NAMES[build]]
+            tests[CTEST_NAMES[build]] = (command, {**env, 'HALORA_WIN_BUILD_DIR': os.path.abspath(args.windows_dir)},
                                          timeout)
     out_root = os.path.abspath(args.out_root or os.path.join(ROOT, 'build', 'under-load'))
 

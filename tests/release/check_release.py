@@ -34,6 +34,9 @@ import zipfile
 
 TOP = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
 sys.path.insert(0, os.path.join(TOP, 'scripts'))
+# HALORA_WINE=10: every Wine command here is Debian 13's Wine 10 (scripts/wine10.sh).
+if os.environ.get('HALORA_WINE') == '10':
+    os.environ['PATH'] = os.path.join(TOP, 'scripts', 'wine10') + os.pathsep + os.environ['PATH']
 from session import wine_processes, windows_of_class  # noqa: E402
 
 DIST = os.path.join(TOP, 'dist')
