@@ -60,7 +60,7 @@ name=$(basename "$0")
 case "$name" in
   wine10.sh)
     case "${1:-}" in
-      make) make_root; echo "Debian 13 root with $("$self" run wine --version): $root" ;;
+      make) make_root; echo "Debian 13 root with $(WINEDEBUG=-all "$self" run wine --version 2>/dev/null): $root" ;;
       run) shift; [ $# -gt 0 ] || exit 2; enter "$@" ;;
       *) sed -n '/^# Usage:/,/^# Exit/{s/^# \{0,1\}//p}' "$self" >&2; exit 2 ;;
     esac ;;
