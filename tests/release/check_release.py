@@ -324,9 +324,12 @@ def check_installer(_):
         temp = user_temp(prefix)
         left = sorted(tree(users) - files_before)
         check(not [p for p in left if not p.startswith(temp)], f'left after uninstalling: {left}')
-        pending = registry_values(os.path.join(prefix, 'system.reg'),
-                                  r'System\\CurrentControlSet\\Control\\Session Manager')
-        pending = pending.get('PendingFileRenameOperations', '')
+        # CurrentControlSet is a link to ControlSet001 under Wine 10, as on
+        # Windows, and the values are kept there; Wine 8 keeps them in it.
+        pending = ''.join(registry_values(os.path.join(prefix, 'system.reg'),
+                                          rf'System\\{control_set}\\Control\\Session Manager')
+                          .get('PendingFileRenameOperations', '')
+                          for control_set in ('CurrentControlSet', 'ControlSet001'))
         for p in left:
             if p.startswith(temp):
                 check(windows(os.path.join(users, p)) in pending,
