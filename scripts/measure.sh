@@ -68,7 +68,13 @@ if [ $linux_only = 1 ]; then
 fi
 
 # The programs run one at a time in the measurements' own Wine prefix, on a
-# private X server.
-exec scripts/wine-prefix.sh build/bench/wineprefix \
+# private X server; HALORA_WINE=10 measures under Debian 13's Wine 10
+# (scripts/wine10.sh), in a prefix of its own.
+prefix=build/bench/wineprefix
+if [ "${HALORA_WINE:-8}" = 10 ]; then
+  scripts/wine10.sh make >/dev/null
+  prefix=build/bench/wineprefix-wine10
+fi
+exec scripts/wine-prefix.sh "$prefix" \
   scripts/with-display.sh --log build/bench/xserver.log \
   python3 bench/measure.py "$@"

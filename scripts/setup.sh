@@ -12,7 +12,8 @@ xvfb xdotool x11-utils x11-apps openbox imagemagick libx11-dev libxtst-dev libxr
 qt6-base-dev qt6-qpa-plugins libgl-dev
 git zip nsis osslsigncode 7zip softhsm2 libengine-pkcs11-openssl dpkg-dev debhelper lintian devscripts appstream desktop-file-utils
 mutter weston xwayland qt6-wayland dbus dbus-daemon xserver-xephyr x11-xserver-utils
-xfwm4 kwin-x11 kwin-wayland sway"
+xfwm4 kwin-x11 kwin-wayland sway
+mmdebstrap bubblewrap"
 
 missing=""
 for p in $packages "$@"; do

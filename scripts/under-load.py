@@ -10,10 +10,12 @@ the wrong way fails only when the machine is busy, and only now and then.
                for as long as the runs last (default 2, one per core of
                the build machines; 0 for none)
     -b TESTS   which of ctest's end-to-end tests: windows (Halora.exe under
-               Wine, as ctest's e2e_windows runs it), linux (as e2e_linux),
-               both (default), or ctest's names and patterns, comma-separated:
-               'e2e_*' for every desktop of both builds, 'e2e_linux_*' for
-               the Linux build's other desktops
+               the machine's Wine, as ctest's e2e_windows runs it), wine10
+               (under Debian 13's Wine 10, as e2e_windows_wine10, configured
+               with -DHALORA_WINE10=ON), linux (as e2e_linux), both (windows
+               and linux, the default), or ctest's names and patterns,
+               comma-separated: 'e2e_*' for every desktop of both builds,
+               'e2e_linux_*' for the Linux build's other desktops
     -d DIR     the native build tree (default build/native), built first
                with scripts/build.sh --all
     -w DIR     where the Halora.exe under test is: a mingw build tree, or a
@@ -46,7 +48,10 @@ import time
 from xml.etree import ElementTree
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SHORT_NAMES = {'windows': ['e2e_windows'], 'linux': ['e2e_linux'], 'both': ['e2e_windows', 'e2e_linux']}
+SHORT_NAMES = {'windows': ['e2e_windows'], 'wine10': ['e2e_windows_wine10'], 'linux': ['e2e_linux'],
+               'both': ['e2e_windows', 'e2e_linux']}
+# What makes the Wine prefix of a Windows test (and, for Wine 10, its root first).
+PREFIX_TESTS = {'': ['wine_prefix'], '_wine10': ['wine10_root', 'wine_prefix_wine10']}
 
 
 def ctest_tests(build_dir):
@@ -193,10 +198,15 @@ def main():
     except BlockingIOError:
         print(f'another run holds {args.build_dir}; waiting for it', flush=True)
         fcntl.flock(lock, fcntl.LOCK_EX)
-    if windows and 'wine_prefix' in tests:
-        command, env, _ = tests['wine_prefix']
-        # Made if need be; a server that a run cut short left is the runs' own to end.
-        subprocess.run(command + ['true'], env={**os.environ, **env}, check=True, stdout=subprocess.DEVNULL)
+    for suffix, makers in PREFIX_TESTS.items():
+        if not any(n.endswith('_wine10') == (suffix == '_wine10') for n in windows):
+            continue
+        for name in (m for m in makers if m in tests):
+            command, env, _ = tests[name]
+            # Made if need be; a server that a run cut short left is the runs' own to end.
+            if name.startswith('wine_prefix'):
+                command = command + ['true']
+            subprocess.run(command, env={**os.environ, **env}, check=True, stdout=subprocess.DEVNULL)
     for name in windows if args.windows_dir else []:
         command, env, timeout = tests[name]
         tests[name] = (command, {**env, 'HALORA_WIN_BUILD_DIR': os.path.abspath(args.windows_dir)}, timeout)

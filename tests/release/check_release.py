@@ -42,6 +42,9 @@ import zipfile
 
 TOP = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
 sys.path.insert(0, os.path.join(TOP, 'scripts'))
+# HALORA_WINE=10: every Wine command here is Debian 13's Wine 10 (scripts/wine10.sh).
+if os.environ.get('HALORA_WINE') == '10':
+    os.environ['PATH'] = os.path.join(TOP, 'scripts', 'wine10') + os.pathsep + os.environ['PATH']
 from session import wine_processes, windows_of_class  # noqa: E402
 
 DIST = os.path.join(TOP, 'dist')
@@ -224,6 +227,18 @@ def install_folder(prefix):
     return home, os.path.join(home, 'AppData', 'Local', 'Programs', 'Halora')
 
 
+def user_temp(prefix):
+    """The user's temporary folder as GetTempPath finds it, TMP or else TEMP
+    of the user's environment in the prefix, relative to drive_c/users and
+    ending in a separator."""
+    environment = registry_values(os.path.join(prefix, 'user.reg'), 'Environment')
+    temp = environment.get('TMP') or environment.get('TEMP', '')
+    m = re.match(r'(?i)c:\\users\\(.+)$', temp)
+    if not check(m, f"the user's TEMP is not in C:\\users: {temp!r}"):
+        return os.sep * 2  # a folder no file is in
+    return m.group(1).replace('\\', os.sep).rstrip(os.sep) + os.sep
+
+
 def windows_path(prefix, path):
     return 'C:\\' + os.path.relpath(path, os.path.join(prefix, 'drive_c')).replace('/', '\\')
 
@@ -332,7 +347,6 @@ def check_installer(_):
         days.add(time.strftime('%Y%m%d'))  # the install may have run over midnight
 
         home, instdir = install_folder(prefix)
-        user = os.path.basename(home)
         exe = os.path.join(instdir, 'Halora.exe')
 
         def windows(path):
@@ -382,18 +396,23 @@ def check_installer(_):
         code, out = run(['wine', os.path.join(instdir, 'Uninstall.exe'), '/S'], env=env)
         run(['wineserver', '-w'], env=env)
         check(code == 0, f'silent uninstall exited with {code}: {out}')
-        # The uninstaller runs from a copy in the user's temporary folder,
-        # which it leaves to be deleted at the next restart.
-        temp = os.path.join(user, 'Temp') + os.sep
+        # The uninstaller runs from a copy in the user's temporary folder
+        # (AppData\Local\Temp under Wine 10, as on Windows; Temp in the
+        # home folder under Wine 8), which it leaves to be deleted at the
+        # next restart.
+        temp = user_temp(prefix)
         left = sorted(tree(users) - files_before)
         check(not [p for p in left if not p.startswith(temp)], f'left after uninstalling: {left}')
-        pending = registry_values(os.path.join(prefix, 'system.reg'),
-                                  r'System\\CurrentControlSet\\Control\\Session Manager')
-        pending = pending.get('PendingFileRenameOperations', '')
+        # CurrentControlSet is a link to ControlSet001 under Wine 10, as on
+        # Windows, and the values are kept there; Wine 8 keeps them in it.
+        pending = ''.join(registry_values(os.path.join(prefix, 'system.reg'),
+                                          rf'System\\{control_set}\\Control\\Session Manager')
+                          .get('PendingFileRenameOperations', '')
+                          for control_set in ('CurrentControlSet', 'ControlSet001'))
         for p in left:
             if p.startswith(temp):
                 check(windows(os.path.join(users, p)) in pending,
-                      f'left after uninstalling, not deleted at restart: {p}')
+                      f'left after uninstalling, not deleted at restart: {p} (renames at restart: {pending!r})')
         keys = sorted(k for k in registry_keys(os.path.join(prefix, 'user.reg')) - keys_before)
         check(not keys, f'registry keys left after uninstalling: {keys}')
 
