@@ -28,6 +28,18 @@ protected:
         std::remove(path.c_str());
         return path;
     }
+
+    // Starts the test build with `variable` naming the log `name`, and waits
+    // for the strip; returns the log's path.
+    std::string StartLogging(const char* variable, const char* name, XWin* strip = nullptr) {
+        const std::string log = Log(name);
+        LaunchOptions o;
+        o.testhooks = true;
+        o.env[variable] = WindowsPath(log);
+        const XWin shown = Start(o);
+        if (strip) *strip = shown;
+        return log;
+    }
 };
 
 // ---- the icon -----------------------------------------------------------------------
@@ -145,11 +157,8 @@ std::vector<std::pair<std::string, Picture>> Pictures(const std::string& log) {
 // may be no larger than the window's client area, and that window has none:
 // there is none, and the window says so.
 TEST_F(TaskbarTest, ThePreviewIsTheStripAsTheScreenShowsIt) {
-    const std::string log = Log("previews.txt");
-    LaunchOptions o;
-    o.testhooks = true;
-    o.env["HALORA_PREVIEW_LOG"] = WindowsPath(log);
-    const XWin strip = Start(o);
+    XWin strip;
+    const std::string log = StartLogging("HALORA_PREVIEW_LOG", "previews.txt", &strip);
 
     // What DwmSetWindowAttribute was handed for the window that carries
     // the button: DWMWA_FORCE_ICONIC_REPRESENTATION 7, DWMWA_HAS_ICONIC_BITMAP
@@ -231,11 +240,7 @@ TEST_F(TaskbarTest, ThePreviewIsTheStripAsTheScreenShowsIt) {
 // Minimised, the strip is hidden: the thumbnail is the strip as it shows
 // when it comes back, painted as it paints itself, its frame about white.
 TEST_F(TaskbarTest, TheThumbnailOfTheMinimisedStripIsTheStripAsItComesBack) {
-    const std::string log = Log("previews.txt");
-    LaunchOptions o;
-    o.testhooks = true;
-    o.env["HALORA_PREVIEW_LOG"] = WindowsPath(log);
-    Start(o);
+    const std::string log = StartLogging("HALORA_PREVIEW_LOG", "previews.txt");
     constexpr unsigned SysCommand = 0x0112, Minimize = 0xF020;  // WM_SYSCOMMAND, SC_MINIMIZE
     const SendAnswer minimised = ProbeSend("TApplication", SysCommand, Minimize);
     ASSERT_TRUE(minimised.answer) << minimised.said;
@@ -250,7 +255,7 @@ TEST_F(TaskbarTest, TheThumbnailOfTheMinimisedStripIsTheStripAsItComesBack) {
     Image got;
     got.width = StripW;
     got.height = StripH;
-    for (std::uint32_t p : picture.px) got.px.push_back((p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF));
+    for (std::uint32_t p : picture.px) got.px.push_back(halora_test::SwapRedBlue(p));
     for (int y = 0; y < StripH; ++y)
         for (int x = 0; x < StripW; ++x) {
             const bool border = x == 0 || x == StripW - 1 || y == 0 || y == StripH - 1;
@@ -267,11 +272,7 @@ TEST_F(TaskbarTest, TheThumbnailOfTheMinimisedStripIsTheStripAsItComesBack) {
 // restart after an update (no RESTART_NO_PATCH 4 or RESTART_NO_REBOOT 8).
 // The log is what the system function was handed, and its answer.
 TEST_F(TaskbarTest, RegistersForARestartAfterAnUpdateButNotAfterACrashOrAHang) {
-    const std::string log = Log("restart.txt");
-    LaunchOptions o;
-    o.testhooks = true;
-    o.env["HALORA_RESTART_LOG"] = WindowsPath(log);
-    Start(o);
+    const std::string log = StartLogging("HALORA_RESTART_LOG", "restart.txt");
     ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find('\n') != std::string::npos; }, milliseconds(5000)))
         << "no registration for a restart";
     const std::string all = ReadFile(log);
