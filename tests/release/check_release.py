@@ -1074,16 +1074,16 @@ def hooks_in(program, variables, functions, symbols_of=None):
             {f for f in functions if re.search(r'\bhooks::(\w+::)*' + f + r'\b', names)}}
 
 
-def same_code(a, b):
-    """Whether two Linux programs carry the same machine code (.text)."""
-    with tempfile.TemporaryDirectory(prefix='halora-text-') as folder:
-        texts = []
-        for i, program in enumerate((a, b)):
-            out = os.path.join(folder, str(i))
-            if run(['objcopy', '-O', 'binary', '--only-section=.text', program, out])[0] != 0:
-                return False
-            texts.append(read(out))
-        return texts[0] == texts[1] and len(texts[0]) > 0
+def debug_file_of(program, root):
+    """The debug file, under the unpacked debug-symbols package `root`, that
+    carries the build ID of `program` (and with it that program's symbol
+    table), or None."""
+    _, notes = run(['readelf', '-n', program])
+    build_id = re.search(r'Build ID: ([0-9a-f]+)', notes)
+    if not build_id:
+        return None
+    path = os.path.join(root, 'usr/lib/debug/.build-id', build_id.group(1)[:2], build_id.group(1)[2:] + '.debug')
+    return path if os.path.exists(path) else None
 
 
 def check_hooks(_):
@@ -1114,14 +1114,18 @@ def check_hooks(_):
     functions = set().union(*(f for _, _, f in names.values()))
     deb = artefact('halora_*_amd64.deb')
     root = unpacked(deb, tempfile.mkdtemp(prefix='halora-hooks-'))
+    symbols = tempfile.mkdtemp(prefix='halora-hooks-dbgsym-')
     try:
         # The package's program is stripped: its function names are read in
-        # the program it was made from, once that is seen to carry its code.
+        # its debug file, which the debug-symbols package carries under the
+        # program's build ID.
         packaged = os.path.join(root, 'usr/bin/halora')
-        built = os.path.join(TOP, 'build', 'release-native', 'linux', 'halora')
-        check(same_code(packaged, built), f'the Debian package\'s program is not {built} stripped')
+        dbgsym = glob.glob(os.path.join(os.path.dirname(deb), 'halora-dbgsym_*_amd64.deb')) or \
+            glob.glob(os.path.join(DEBIAN_OUT, 'halora-dbgsym_*_amd64.deb'))
+        debug = debug_file_of(packaged, unpacked(dbgsym[0], symbols)) if dbgsym else None
+        check(debug is not None, f'no debug file with the build ID of the Debian package\'s program in {dbgsym}')
         shipped = {'Halora.exe of the zip and the installer': (BUILT_EXE, None),
-                   'halora of the Debian package': (packaged, built)}
+                   'halora of the Debian package': (packaged, debug)}
         for name, (program, symbols_of) in shipped.items():
             found = hooks_in(program, variables, functions, symbols_of)
             check(found['functions'] is not None, f'no function names to read for {name}')
@@ -1129,6 +1133,7 @@ def check_hooks(_):
             check(not hooks, f'{name} carries test hooks: {", ".join(sorted(hooks))}')
     finally:
         shutil.rmtree(root, ignore_errors=True)
+        shutil.rmtree(symbols, ignore_errors=True)
 
 
 def release_in_clone(folder, **extra_env):
