@@ -66,12 +66,12 @@ def ctest_tests(build_dir):
     return tests
 
 
-def chosen_tests(spec, tests):
+def chosen_tests(wanted, tests):
     """The ctest names that -b names, in ctest's order."""
-    patterns = SHORT_NAMES.get(spec) or [p.strip() for p in spec.split(',') if p.strip()]
+    patterns = SHORT_NAMES.get(wanted) or [p.strip() for p in wanted.split(',') if p.strip()]
     names = [n for n in tests if n.startswith('e2e') and any(fnmatch.fnmatchcase(n, p) for p in patterns)]
     if not names:
-        sys.exit(f'no end-to-end test in the build tree matches {spec!r}: build it first (scripts/build.sh --all)')
+        sys.exit(f'no end-to-end test in the build tree matches {wanted!r}: build it first (scripts/build.sh --all)')
     return names
 
 
