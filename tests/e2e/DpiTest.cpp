@@ -19,22 +19,29 @@ int RoundHalfUp(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
 const char* const DesktopKey = "HKCU\\Control Panel\\Desktop";
 
-// The resolution that Windows programs of the prefix see at their start, for
-// as long as this lives; whatever was there before comes back afterwards,
-// also when a check fails. The wineserver keeps the registry, so programs
-// started afterwards see the change without a restart.
+// The screen's resolution for the programs of the sessions to come, for as
+// long as this lives; whatever was there before comes back afterwards, also
+// when a check fails. Windows reads it once a session, when the user signs
+// in ("High DPI Desktop Application Development on Windows": the system
+// resolution is the primary screen's at sign-in), so each change is followed
+// by a new session, and every program of the old one ends.
 class ScreenResolution {
 public:
-    explicit ScreenResolution(int ppi) : old_(Query()) { ok_ = Set(ppi); }
+    explicit ScreenResolution(int ppi) : old_(Query()) {
+        ok_ = Set(ppi);
+        Windows().SignInAgain();
+    }
     ~ScreenResolution() {
         if (old_) Set(*old_);
         else Delete();
+        Windows().SignInAgain();
     }
     ScreenResolution(const ScreenResolution&) = delete;
     ScreenResolution& operator=(const ScreenResolution&) = delete;
     bool Ok() const { return ok_; }
 
 private:
+    static WindowsPlatform& Windows() { return static_cast<WindowsPlatform&>(Target()); }
     static std::optional<int> Query() {
         int code = -1;
         const std::string out = RunCapture({"timeout", "30", "wine", "reg", "query", DesktopKey, "/v", "LogPixels"},
@@ -69,7 +76,7 @@ TextHeight MeasureText(const std::string& font, int height) {
     TextHeight t;
     const auto at = out.find("TEXTHEIGHT ");
     if (code == 0 && at != std::string::npos)
-        std::sscanf(out.c_str() + at, "TEXTHEIGHT cy=%d logpixelsy=%d", &t.cy, &t.ppi);
+        std::sscanf(out.c_str() + at, "TEXTHEIGHT cy=%d ppi=%d", &t.cy, &t.ppi);
     return t;
 }
 
@@ -117,12 +124,19 @@ std::string FirstTickFault(const Image& img, int y) {
 class DpiTest : public AppTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override { E2E_WINDOWS_ONLY("the resolution comes from Wine's registry; LinuxTest covers Xft.dpi"); }
+    // The program ends before the session whose resolution it saw.
+    void TearDown() override {
+        AppTest::TearDown();
+        resolution_.reset();
+    }
+
+    std::optional<ScreenResolution> resolution_;
 };
 
 TEST_P(DpiTest, StripHeightFollowsTheFontAtTheScreenResolution) {
     const int ppi = GetParam();
-    const ScreenResolution resolution(ppi);
-    ASSERT_TRUE(resolution.Ok()) << "could not set the resolution";
+    resolution_.emplace(ppi);
+    ASSERT_TRUE(resolution_->Ok()) << "could not set the resolution";
 
     // What the height has to be, from a measure of our own.
     const int h = ExpectedHeight(ppi);

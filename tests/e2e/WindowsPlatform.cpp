@@ -21,6 +21,16 @@ void WindowsPlatform::StartSession(const std::string& workDir) {
 
     // A server left from an earlier run may be talking to another display.
     log_ = workDir + "/wineserver.log";
+    warmupLog_ = workDir + "/warmup.log";
+    SignIn();
+    // Programs start at the default screen resolution, also when a run that
+    // set another one was cut short before it could put it back.
+    if (Run({"timeout", "30", "wine", "reg", "delete", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/f"},
+            milliseconds(40000), warmupLog_) == 0)
+        SignIn();
+}
+
+void WindowsPlatform::SignIn() {
     Run({"wineserver", "-k"}, milliseconds(15000), log_);
     Run({"wineserver", "-w"}, milliseconds(15000), log_);
     if (Run({"wineserver", "-p"}, milliseconds(15000), log_) != 0) throw std::runtime_error("wineserver -p failed");
@@ -28,12 +38,12 @@ void WindowsPlatform::StartSession(const std::string& workDir) {
 
     // The first Windows process of the session starts Wine's desktop process;
     // start it here so that it belongs to no test's process group.
-    if (Run(ProbeCommand({"list"}, 60), milliseconds(70000), workDir + "/warmup.log") != 0)
+    if (Run(ProbeCommand({"list"}, 60), milliseconds(70000), warmupLog_) != 0)
         throw std::runtime_error("probe.exe did not run under Wine (" + probe_ + ")");
-    // Programs start at the default screen resolution, also when a run that
-    // set another one was cut short before it could put it back.
-    Run({"timeout", "30", "wine", "reg", "delete", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/f"},
-        milliseconds(40000), workDir + "/warmup.log");
+}
+
+void WindowsPlatform::SignInAgain() {
+    if (wineserverStarted_) SignIn();
 }
 
 void WindowsPlatform::StopSession() {

@@ -23,8 +23,15 @@ public:
     std::string CheckBoxContent(const XWin& box, const ExpectedBox& want) const override;
     std::optional<std::pair<int, int>> OkButton(const XWin& box, const ExpectedBox& want) const override;
 
+    // Ends the session and starts another, as signing out and in again does:
+    // what Windows reads once a session (the screen's resolution) is read
+    // anew. Every program of the session ends with it.
+    void SignInAgain();
+
 private:
-    std::string buildDir_, probe_, log_;
+    void SignIn();
+
+    std::string buildDir_, probe_, log_, warmupLog_;
     bool wineserverStarted_ = false;
 };
 

@@ -56,11 +56,13 @@
 //       MENUDROP was=N now=M    (GetSystemMetrics(SM_MENUDROPALIGNMENT))
 //
 //   probe textheight FONTNAME HEIGHT
-//     In a process that sees the screen's real resolution, creates the font
-//     FONTNAME with a character height of HEIGHT pixels and prints
-//       TEXTHEIGHT cy=N logpixelsy=R
-//     N being the height of the text "0" in it on the screen, R the screen's
-//     resolution in pixels per inch.
+//     In a process aware of each screen's resolution (as Halora.exe is, by
+//     its manifest), creates the font FONTNAME with a character height of
+//     HEIGHT pixels and prints
+//       TEXTHEIGHT cy=N ppi=R
+//     N being the height of the text "0" in it on the screen, R the primary
+//     screen's resolution in pixels per inch as such a process sees it
+//     (GetDpiForMonitor; on systems without it, LOGPIXELSY).
 
 #include <windows.h>
 
@@ -280,9 +282,29 @@ int RunProgram(int argc, wchar_t** argv) {
     return static_cast<int>(code);
 }
 
+// The primary screen's resolution as this process sees it: what
+// GetDpiForMonitor says (Windows 8.1 and later), else LOGPIXELSY of `screen`.
+int PrimaryScreenPpi(HDC screen) {
+    using Function = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    const HMODULE shcore = LoadLibraryW(L"shcore.dll");
+    const auto dpiForMonitor = shcore ? reinterpret_cast<Function>(
+                                            reinterpret_cast<void (*)()>(GetProcAddress(shcore, "GetDpiForMonitor")))
+                                      : nullptr;
+    UINT x = 0, y = 0;
+    const HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    const int ppi = dpiForMonitor && dpiForMonitor(primary, 0 /* MDT_EFFECTIVE_DPI */, &x, &y) == S_OK
+                        ? static_cast<int>(y)
+                        : GetDeviceCaps(screen, LOGPIXELSY);
+    if (shcore) FreeLibrary(shcore);
+    return ppi;
+}
+
 int TextHeight(int argc, wchar_t** argv) {
     if (argc < 4) return 2;
-    SetProcessDPIAware();
+    using Function = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    const auto perMonitor = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+    if (!perMonitor || !perMonitor(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) SetProcessDPIAware();
     const int height = _wtoi(argv[3]);
     HDC screen = GetDC(nullptr);
     if (!screen) return 3;
@@ -294,12 +316,12 @@ int TextHeight(int argc, wchar_t** argv) {
     HGDIOBJ old = SelectObject(screen, font);
     SIZE zero{};
     const BOOL measured = GetTextExtentPoint32W(screen, L"0", 1, &zero);
-    const int ppi = GetDeviceCaps(screen, LOGPIXELSY);
+    const int ppi = PrimaryScreenPpi(screen);
     SelectObject(screen, old);
     DeleteObject(font);
     ReleaseDC(nullptr, screen);
     if (!measured) return 3;
-    Out("TEXTHEIGHT cy=" + std::to_string(zero.cy) + " logpixelsy=" + std::to_string(ppi) + "\n");
+    Out("TEXTHEIGHT cy=" + std::to_string(zero.cy) + " ppi=" + std::to_string(ppi) + "\n");
     return 0;
 }
 
