@@ -76,9 +76,17 @@ std::vector<std::string> LinuxPlatform::ProbeCommand(const std::vector<std::stri
 std::string LinuxPlatform::CheckBoxContent(const XWin& box, const ExpectedBox& want) const {
     const ReferenceBox& ref = BoxReference(*this, workDir_, want);
     MoveMouse(5, 5);
-    const auto got = SettledDrawn(box.x, box.y, box.width, box.height);
-    if (!got) return "the box does not settle";
-    return Compare(*got, ref.picture, "box");
+    // Photographed where it is, read again after the picture: the window
+    // manager may still move it by a pixel as it places it.
+    for (const auto end = Clock::now() + milliseconds(10000);;) {
+        const auto before = Describe(box.id);
+        if (!before) return "the box is gone";
+        const auto got = SettledDrawn(before->x, before->y, before->width, before->height);
+        if (!got) return "the box does not settle";
+        const auto after = Describe(box.id);
+        if (after && after->x == before->x && after->y == before->y) return Compare(*got, ref.picture, "box");
+        if (Clock::now() > end) return "the box keeps moving";
+    }
 }
 
 std::optional<std::pair<int, int>> LinuxPlatform::OkButton(const XWin& box, const ExpectedBox& want) const {

@@ -100,7 +100,14 @@ std::vector<int> FallingTops(App& app, int step) {
     return tops;
 }
 
+std::string Listed(const std::vector<int>& tops) {
+    std::string s = "tops";
+    for (const int t : tops) s += " " + std::to_string(t);
+    return s;
+}
+
 TEST_F(MenuTest, ChangingThePeriodMidFallKeepsTheBreathGoing) {
+    if (Target().closedMenuRepaints) GTEST_SKIP() << Target().closedMenuRepaints;
     Start();
     ASSERT_TRUE(ChoosePeriod(MenuPoint(), Layout(), 20));
     ASSERT_TRUE(WaitFor([&] { return app_.Title() == "20 сек."; }, milliseconds(3000)));
@@ -112,7 +119,7 @@ TEST_F(MenuTest, ChangingThePeriodMidFallKeepsTheBreathGoing) {
     for (std::size_t i = 1; i < before.size(); ++i) ASSERT_GT(before[i], before[i - 1]) << "not falling";
     ASSERT_GE(before.size(), 5u);
     EXPECT_GE(before.front(), 40);
-    EXPECT_LE(MinStep(before), 2);
+    EXPECT_LE(MinStep(before), 2) << Listed(before);
 
     ASSERT_TRUE(ChoosePeriod(MenuPoint(), Layout(), 10));
     const int atChange = ReadColumn(app_.GrabStrip()).top;
@@ -123,7 +130,7 @@ TEST_F(MenuTest, ChangingThePeriodMidFallKeepsTheBreathGoing) {
     const auto after = FallingTops(app_, 3);
     for (std::size_t i = 1; i < after.size(); ++i) ASSERT_GT(after[i], after[i - 1]) << "not falling after the change";
     ASSERT_GE(after.size(), 5u) << "the column stood still after the change";
-    EXPECT_EQ(MinStep(after), 3) << "a fall at 10 s moves 3.16 rows a tick";
+    EXPECT_EQ(MinStep(after), 3) << "a fall at 10 s moves 3.16 rows a tick; " << Listed(after);
     EXPECT_EQ(app_.Title(), "10 сек.");
 }
 

@@ -33,6 +33,16 @@
 //                      failures, resolution from Wine's registry
 //  Linux only          the icon on the strip, resolution from Xft.dpi,
 //                      minimise and restore with the column kept
+//
+// Under Debian 13's Wine 10 (HALORA_WINE=10) Halora.exe meets two departures
+// from what Microsoft documents, each shown with a minimal program of its own;
+// the checks they would fail say so and skip, or wait for what follows:
+//  a closed menu       has the windows it covered repaint that part (Windows
+//                      restores it from the menu's saved bits, sending no
+//                      WM_PAINT: "Window Class Styles", CS_SAVEBITS), and the
+//                      repaint whitens the column there until the next rise
+//  shown maximised     a window shows nothing it draws ("ShowWindow function":
+//                      SW_SHOWMAXIMIZED displays it maximised)
 
 #include <optional>
 #include <string>
@@ -63,6 +73,9 @@ struct Traits {
     bool win32Side;
     bool moveByWindowManager;
     double tickMs;  // the spacing at which the 50 ms timer's ticks come
+    // The Wine departures above: why a check cannot be made, or nullptr.
+    const char* closedMenuRepaints = nullptr;
+    const char* maximisedUndrawn = nullptr;
 };
 
 class Platform : public Traits {

@@ -41,15 +41,23 @@ TEST_F(ShowCommandTest, MinimisedStartShowsTheStripOnlyAtTheFirstRestore) {
     ASSERT_TRUE(strip) << "the strip did not come up at the restore";
     EXPECT_EQ(strip->x, StripX());
     EXPECT_EQ(strip->y, StripY());
-    // The breath starts afresh with the showing: the first band is the
-    // first tick's, at row 385.
+    // The breath starts afresh with the showing: the first band is the first
+    // tick's, at row 385, or the second's, at row 369 (while the showing holds
+    // the program, the first tick comes late and the second on time, so
+    // closely that the first's picture may be gone before a grab: seen
+    // under both Wines). A breath that ran while the program was minimised
+    // is seconds on.
     Image first;
     ASSERT_TRUE(WaitFor([&] {
         first = app_.GrabStrip();
         return ReadColumn(first).top != StripH - 1;
     }, milliseconds(3000), milliseconds(2)));
-    EXPECT_EQ(ReadColumn(first).top, 385) << first.Save("first-after-restore");
-    EXPECT_TRUE(ReadColumn(first).shaped);
+    const int top = ReadColumn(first).top;
+    EXPECT_TRUE(top == 385 || top == 369) << "the first band at row " << top << " "
+                                          << first.Save("first-after-restore");
+    const Look look = LookFor([&] { return app_.GrabStrip(); },
+                              [](const Image& img) { return ReadColumn(img).shaped ? "" : "not white over bands"; });
+    EXPECT_EQ(look.fault, "") << look.picture.Save("after-restore");
     EXPECT_EQ(app_.Title(), "4 сек.");
 
     ASSERT_TRUE(ChooseTop(MenuPoint(), Layout(), ItemClose));
@@ -59,6 +67,7 @@ TEST_F(ShowCommandTest, MinimisedStartShowsTheStripOnlyAtTheFirstRestore) {
 }
 
 TEST_F(ShowCommandTest, MaximisedStartFillsTheScreenAndPaintsToItsHeight) {
+    if (Target().maximisedUndrawn) GTEST_SKIP() << Target().maximisedUndrawn;
     LaunchOptions o;
     o.show = SW_SHOWMAXIMIZED;
     app_.Launch(o);

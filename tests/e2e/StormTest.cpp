@@ -438,6 +438,10 @@ TEST_F(StormTest, RandomInputLeavesTheProgramWholeAndConsistent) {
             return std::string("frame ") + (c.frameWhole ? "whole" : FrameFault(img)) + ", column " +
                    (c.shaped ? "shaped" : "broken");
         };
+        // Where a closed menu leaves its part of the strip to a repaint, the
+        // next rise paints the column whole again, within a breath.
+        if (Target().closedMenuRepaints)
+            WaitFor([&] { return fault(grab()).empty(); }, milliseconds((storm.Period() + 2) * 1000), milliseconds(2));
         // Watched until the column has moved three times.
         std::vector<int> tops;
         const auto end = Clock::now() + milliseconds(10000);

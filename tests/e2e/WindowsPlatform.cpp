@@ -8,9 +8,25 @@
 
 namespace e2e {
 
-WindowsPlatform::WindowsPlatform()
-    : Platform(Traits{Build::Windows, "windows", "halora.exe", "probe.exe", false, false, "https://kolmeta.ru/", true,
-                      false, 50.0}) {}
+namespace {
+
+Traits WindowsTraits() {
+    Traits t{Build::Windows, "windows", "halora.exe", "probe.exe", false, false, "https://kolmeta.ru/", true, false, 50.0};
+    const char* wine = std::getenv("HALORA_WINE");
+    if (wine && std::string(wine) == "10") {
+        t.closedMenuRepaints =
+            "Wine 10 has the strip repaint what a closed menu covered, which whitens the column there; Windows "
+            "restores it from the menu's saved bits without WM_PAINT (\"Window Class Styles\", CS_SAVEBITS)";
+        t.maximisedUndrawn =
+            "Wine 10 shows nothing that a window shown maximised draws; \"ShowWindow function\": SW_SHOWMAXIMIZED "
+            "displays it as a maximized window";
+    }
+    return t;
+}
+
+}  // namespace
+
+WindowsPlatform::WindowsPlatform() : Platform(WindowsTraits()) {}
 
 void WindowsPlatform::StartSession(const std::string& workDir) {
     buildDir_ = NeedEnv("HALORA_WIN_BUILD_DIR");

@@ -370,11 +370,17 @@ int Send(int argc, wchar_t** argv) {
 int EndSession(int argc, wchar_t** argv) {
     if (argc < 5) return 2;
     HWND target = FindWindowW(argv[2], nullptr);
-    if (!target) return 1;
+    if (!target) {
+        Out("NOT SENT: no window of class " + Utf8(argv[2]) + "\n");
+        return 1;
+    }
     DWORD pid = 0;
     GetWindowThreadProcessId(target, &pid);
     const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (!process) return 1;
+    if (!process) {
+        Out("NOT SENT: the window's process cannot be opened, error " + std::to_string(GetLastError()) + "\n");
+        return 1;
+    }
     const WPARAM wp = static_cast<WPARAM>(_wtoi(argv[3]));
     const LPARAM lp = static_cast<LPARAM>(wcstoul(argv[4], nullptr, 0));
     DWORD_PTR query = 0, result = 0;
