@@ -11,6 +11,7 @@
 
 // Fixture.h brings in GoogleTest, which must come before the X headers.
 #include "tests/e2e/Fixture.h"
+#include "tests/e2e/WindowsPlatform.h"
 
 #include <X11/Xlib.h>
 #include <sys/stat.h>
@@ -279,9 +280,17 @@ private:
             there = WaitFor(near, milliseconds(100), milliseconds(2));
         }
         Button(1, false);
-        if (!there)
-            return s ? "the strip is at " + std::to_string(s->x) + "," + std::to_string(s->y) + " during the drag"
-                     : "the strip is gone during the drag";
+        if (!there) {
+            std::string where = s ? "the strip is at " + std::to_string(s->x) + "," + std::to_string(s->y) +
+                                        " during the drag"
+                                  : "the strip is gone during the drag";
+            where += " (pressed at " + std::to_string(x_ + gx) + "," + std::to_string(y_ + gy) + ")";
+            if (Target().win32Side)
+                if (const auto w = FindWin(ProbeList(), "TMainForm"))
+                    where += "; Halora.exe has it at " + std::to_string(w->rect.left) + "," +
+                             std::to_string(w->rect.top);
+            return where;
+        }
         // Where it comes to rest after the release.
         std::pair<int, int> last{s->x, s->y};
         int same = 0;
