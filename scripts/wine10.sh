@@ -39,20 +39,21 @@ make_root() {
   mv "$root.new" "$root"
 }
 
-# Runs "$@" in the root.
+# Runs "$@" in the root. bwrap mounts in the order given, so the root comes
+# first and what is bound into it after; the command stays last.
 enter() {
   [ -x "$root/usr/bin/wine" ] || { echo "wine10.sh: no Debian 13 root in $root (scripts/wine10.sh make)" >&2; exit 125; }
-  set -- --bind "$root" / --dev-bind /dev /dev --proc /proc --ro-bind /sys /sys \
-    --bind /tmp /tmp --bind "$top" "$top" --die-with-parent "$@"
+  here=$(pwd)
+  set -- --die-with-parent "$@"
+  case "$here" in /|/tmp|/tmp/*|"$top"|"$top"/*) ;; *) set -- --bind "$here" "$here" "$@" ;; esac
   if [ -n "${WINEPREFIX:-}" ]; then
     mkdir -p "$WINEPREFIX"
     set -- --bind "$WINEPREFIX" "$WINEPREFIX" "$@"
   fi
   # Inside, the commands are the root's own: this script's links leave PATH.
   inner=$(printf '%s' "$PATH" | tr ':' '\n' | grep -vxF "$top/scripts/wine10" | paste -sd: -)
-  set -- --setenv PATH "$inner" "$@"
-  here=$(pwd)
-  case "$here" in /|/tmp|/tmp/*|"$top"|"$top"/*) ;; *) set -- --bind "$here" "$here" "$@" ;; esac
+  set -- --bind "$root" / --dev-bind /dev /dev --proc /proc --ro-bind /sys /sys \
+    --bind /tmp /tmp --bind "$top" "$top" --setenv PATH "$inner" "$@"
   exec bwrap --chdir "$here" "$@"
 }
 
