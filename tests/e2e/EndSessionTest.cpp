@@ -56,12 +56,9 @@ TEST_P(EndSessionTest, EndsWithCodeZeroBeforeItReturnsOrGoesOnBreathing) {
     const EndCase c = GetParam();
     Start();
     ASSERT_TRUE(OpenIt(c.open)) << "what the end should find open did not come up";
-    int probeCode = -1;
-    const std::string said = RunCapture(
-        Target().ProbeCommand({"endsession", c.window, c.ending ? "1" : "0", c.lparam}, 30), milliseconds(40000),
-        &probeCode);
-    ASSERT_EQ(probeCode, 0) << "the probe sent nothing: " << said;
-    auto reply = Fields(said.substr(0, said.find('\n')));
+    std::string said;
+    auto reply = ProbeFields({"endsession", c.window, c.ending ? "1" : "0", c.lparam}, &said);
+    ASSERT_FALSE(reply.empty()) << "the probe sent nothing: " << said;
     EXPECT_EQ(reply["query"], "1") << "the program refused the end of the session";
     if (c.ending) {
         EXPECT_EQ(reply["ended"], "1") << "the process still ran when the window returned from WM_ENDSESSION";

@@ -223,10 +223,13 @@ std::vector<WinInfo> ProbeList() {
     return all;
 }
 
-std::map<std::string, std::string> ProbeFields(const std::vector<std::string>& args) {
+std::map<std::string, std::string> ProbeFields(const std::vector<std::string>& args, std::string* said) {
     int code = -1;
     const std::string out = RunCapture(Target().ProbeCommand(args, 30), milliseconds(40000), &code);
-    if (code != 0) return {};
+    if (code != 0) {
+        if (said) *said = "the probe exited with " + std::to_string(code) + ": " + out;
+        return {};
+    }
     return Fields(out.substr(0, out.find('\n')));
 }
 

@@ -58,8 +58,9 @@ std::optional<WinInfo> FindWin(const std::vector<WinInfo>& all, const std::strin
 // double quotes may hold spaces and C escapes, and come without the quotes.
 std::map<std::string, std::string> Fields(const std::string& line);
 // The key=value pairs of the first line that probe.exe prints for `args`
-// (quoted values without their quotes); empty when the probe failed.
-std::map<std::string, std::string> ProbeFields(const std::vector<std::string>& args);
+// (quoted values without their quotes); empty when the probe failed, and
+// then `said` (if given) has its exit code and what it printed.
+std::map<std::string, std::string> ProbeFields(const std::vector<std::string>& args, std::string* said = nullptr);
 
 // What came of probe.exe sending `message` to the top-level window of class
 // `cls`, as the system sends it: what the window procedure returned, or
