@@ -258,6 +258,26 @@ private:
     Atom atom_;
 };
 
+// A round trip through the window manager: it answers a request for the
+// frame of a window of our own (_NET_REQUEST_FRAME_EXTENTS) only once it has
+// handled everything the X server gave it before, the last input included.
+// A press sent while it is still busy with a press before it can be taken
+// for a press on the desktop and never reach the window under the pointer.
+class WindowManagerEcho {
+public:
+    WindowManagerEcho();
+    ~WindowManagerEcho();
+    WindowManagerEcho(const WindowManagerEcho&) = delete;
+    WindowManagerEcho& operator=(const WindowManagerEcho&) = delete;
+    // False if the answer did not come within `timeout`.
+    bool CaughtUp(milliseconds timeout);
+
+private:
+    Display* dpy_;
+    Window window_;
+    Atom extents_, request_;
+};
+
 // A rectangle as the probes report it (menu items, boxes, buttons).
 struct WinRect {
     long left = 0, top = 0, right = 0, bottom = 0;

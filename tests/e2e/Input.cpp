@@ -101,4 +101,41 @@ bool MoveRequestWatch::Wait(milliseconds timeout) {
     }, timeout, milliseconds(1));
 }
 
+WindowManagerEcho::WindowManagerEcho() : dpy_(XOpenDisplay(Session::Get().DisplayName().c_str())) {
+    if (!dpy_) throw std::runtime_error("no second connection to the X server");
+    // Never mapped: the window manager only works out the frame it would give it.
+    window_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(dpy_, window_, PropertyChangeMask);
+    extents_ = XInternAtom(dpy_, "_NET_FRAME_EXTENTS", False);
+    request_ = XInternAtom(dpy_, "_NET_REQUEST_FRAME_EXTENTS", False);
+    XSync(dpy_, False);
+}
+
+WindowManagerEcho::~WindowManagerEcho() { XCloseDisplay(dpy_); }
+
+bool WindowManagerEcho::CaughtUp(milliseconds timeout) {
+    XDeleteProperty(dpy_, window_, extents_);
+    XSync(dpy_, False);
+    while (XPending(dpy_)) {
+        XEvent e;
+        XNextEvent(dpy_, &e);
+    }
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window_;
+    request.xclient.message_type = request_;
+    request.xclient.format = 32;
+    XSendEvent(dpy_, DefaultRootWindow(dpy_), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XSync(dpy_, False);
+    return WaitFor([&] {
+        while (XPending(dpy_)) {
+            XEvent e;
+            XNextEvent(dpy_, &e);
+            if (e.type == PropertyNotify && e.xproperty.atom == extents_ && e.xproperty.state == PropertyNewValue)
+                return true;
+        }
+        return false;
+    }, timeout, milliseconds(1));
+}
+
 }  // namespace e2e
