@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +78,26 @@ struct Size {
     int width = 0, height = 0;
 };
 
+// A round trip through the window manager: it answers a request for the
+// frame of a window of our own (_NET_REQUEST_FRAME_EXTENTS) only once it has
+// handled everything the X server gave it before, the last input included.
+// A press sent while it is still busy with a press before it can be taken
+// for a press on the desktop and never reach the window under the pointer.
+class WindowManagerEcho {
+public:
+    explicit WindowManagerEcho(const std::string& displayName);
+    ~WindowManagerEcho();
+    WindowManagerEcho(const WindowManagerEcho&) = delete;
+    WindowManagerEcho& operator=(const WindowManagerEcho&) = delete;
+    // False if the answer did not come within `timeout`.
+    bool CaughtUp(milliseconds timeout);
+
+private:
+    Display* dpy_;
+    Window window_;
+    Atom extents_, request_;
+};
+
 class Session {
 public:
     static Session& Get();
@@ -98,6 +119,10 @@ public:
     // The screen's size as the session started (a test that changes it
     // changes it back).
     const Size& ScreenSize() const { return screen_; }
+    // Returns once the window manager has handled all input sent so far
+    // (at once if it offers no round trip); throws if it has not in 5 s.
+    // Every press of a pointer button waits for it.
+    void AwaitWindowManager();
 
 private:
     // What must not outlive the harness: what `onStop` ends, the
@@ -105,6 +130,7 @@ private:
     void StopProcesses();
 
     Display* dpy_ = nullptr;
+    std::unique_ptr<WindowManagerEcho> windowManager_;
     std::string displayName_, workDir_;
     Size screen_;
     std::function<void()> onStop_;
@@ -219,7 +245,8 @@ std::vector<std::uint32_t> IconFilePixels();
 // ---- input (XTest) -----------------------------------------------------------------
 
 // On the session's display, or on `dpy` (e.g. the one a compositor takes
-// its input from).
+// its input from). A press on the session's display goes out once its
+// window manager has caught up (Session::AwaitWindowManager).
 void MoveMouse(Display* dpy, int x, int y);
 void Button(Display* dpy, unsigned button, bool down);
 void Click(Display* dpy, int x, int y, unsigned button = 1);
@@ -256,26 +283,6 @@ public:
 private:
     Display* dpy_;
     Atom atom_;
-};
-
-// A round trip through the window manager: it answers a request for the
-// frame of a window of our own (_NET_REQUEST_FRAME_EXTENTS) only once it has
-// handled everything the X server gave it before, the last input included.
-// A press sent while it is still busy with a press before it can be taken
-// for a press on the desktop and never reach the window under the pointer.
-class WindowManagerEcho {
-public:
-    WindowManagerEcho();
-    ~WindowManagerEcho();
-    WindowManagerEcho(const WindowManagerEcho&) = delete;
-    WindowManagerEcho& operator=(const WindowManagerEcho&) = delete;
-    // False if the answer did not come within `timeout`.
-    bool CaughtUp(milliseconds timeout);
-
-private:
-    Display* dpy_;
-    Window window_;
-    Atom extents_, request_;
 };
 
 // A rectangle as the probes report it (menu items, boxes, buttons).

@@ -14,6 +14,7 @@ void MoveMouse(Display* dpy, int x, int y) {
 }
 
 void Button(Display* dpy, unsigned button, bool down) {
+    if (down && dpy == Dpy()) Session::Get().AwaitWindowManager();
     XTestFakeButtonEvent(dpy, button, down ? True : False, CurrentTime);
     XSync(dpy, False);
 }
@@ -101,7 +102,7 @@ bool MoveRequestWatch::Wait(milliseconds timeout) {
     }, timeout, milliseconds(1));
 }
 
-WindowManagerEcho::WindowManagerEcho() : dpy_(XOpenDisplay(Session::Get().DisplayName().c_str())) {
+WindowManagerEcho::WindowManagerEcho(const std::string& displayName) : dpy_(XOpenDisplay(displayName.c_str())) {
     if (!dpy_) throw std::runtime_error("no second connection to the X server");
     // Never mapped: the window manager only works out the frame it would give it.
     window_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);

@@ -97,6 +97,8 @@ void Session::Start(const std::string& run, std::function<void()> onStop) {
         return check && WindowProperty(*check, "_NET_SUPPORTING_WM_CHECK") == check;
     }, milliseconds(60000), milliseconds(20));
     if (!wm) throw std::runtime_error("no window manager took the screen within 60 s");
+    if (HasAtom(Root(), "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS"))
+        windowManager_ = std::make_unique<WindowManagerEcho>(displayName_);
     XWindowAttributes root{};
     XGetWindowAttributes(dpy_, Root(), &root);
     screen_ = {root.width, root.height};
@@ -113,8 +115,14 @@ void Session::StopProcesses() {
     StopDesktop();
 }
 
+void Session::AwaitWindowManager() {
+    if (windowManager_ && !windowManager_->CaughtUp(milliseconds(5000)))
+        throw std::runtime_error("the window manager did not answer a round trip within 5 s");
+}
+
 void Session::Stop() {
     // The display first: a compositor's X server goes with its processes.
+    windowManager_.reset();
     if (dpy_) {
         XCloseDisplay(dpy_);
         dpy_ = nullptr;

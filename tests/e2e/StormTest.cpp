@@ -398,13 +398,8 @@ TEST_F(StormTest, RandomInputLeavesTheProgramWholeAndConsistent) {
         return s;
     };
     const auto start = Clock::now();
-    WindowManagerEcho windowManager;
     while (storm.Done().Total() < actions) {
         ASSERT_EQ(storm.Quiet(), "") << "after:" << history();
-        // Each action starts once the window manager has handled the input
-        // of the one before, as it has by the time a hand comes back.
-        ASSERT_TRUE(windowManager.CaughtUp(milliseconds(5000)))
-            << "the window manager did not answer within 5 s, after:" << history();
         if (storm.Done().Total() % 10 == 9) {
             ASSERT_EQ(storm.FrameWhole(), "") << "after:" << history();
         }
