@@ -63,9 +63,10 @@ private:
 // still running after `timeout`. Daemons it leaves behind are not touched.
 int Run(const std::vector<std::string>& argv, milliseconds timeout, const std::string& log = {});
 
-// Runs a command to its end and returns its standard output.
+// Runs a command to its end and returns its standard output; its standard
+// error goes to `errors` if given, else where the harness's goes.
 std::string RunCapture(const std::vector<std::string>& argv, milliseconds timeout, int* exitCode = nullptr,
-                       const std::map<std::string, std::string>& env = {});
+                       const std::map<std::string, std::string>& env = {}, std::string* errors = nullptr);
 
 // The value of the environment variable `var`; throws if it is unset or empty.
 std::string NeedEnv(const char* var);

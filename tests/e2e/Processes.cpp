@@ -135,37 +135,64 @@ int Run(const std::vector<std::string>& argv, milliseconds timeout, const std::s
 }
 
 std::string RunCapture(const std::vector<std::string>& argv, milliseconds timeout, int* exitCode,
-                       const std::map<std::string, std::string>& env) {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+                       const std::map<std::string, std::string>& env, std::string* errors) {
+    int out[2], err[2] = {-1, -1};
+    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+    if (errors && pipe(err) != 0) {
+        close(out[0]);
+        close(out[1]);
+        throw std::runtime_error("pipe failed");
+    }
+    auto closeAll = [&] {
+        for (int fd : {out[0], out[1], err[0], err[1]})
+            if (fd >= 0) close(fd);
+    };
     pid_t pid = -1;
     try {
         pid = Spawn(argv, env, [&] {
-            dup2(fds[1], 1);
-            close(fds[0]);
-            close(fds[1]);
+            dup2(out[1], 1);
+            if (err[1] >= 0) dup2(err[1], 2);
+            for (int fd : {out[0], out[1], err[0], err[1]})
+                if (fd >= 0) close(fd);
         });
     } catch (...) {
-        close(fds[0]);
-        close(fds[1]);
+        closeAll();
         throw;
     }
-    close(fds[1]);
-    fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    std::string out;
+    close(out[1]);
+    out[1] = -1;
+    if (err[1] >= 0) {
+        close(err[1]);
+        err[1] = -1;
+        fcntl(err[0], F_SETFL, O_NONBLOCK);
+    }
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+    std::string text;
+    // What is there to read now, on the standard error too; whether the
+    // standard output has ended.
+    auto drain = [&] {
+        char buf[65536];
+        if (err[0] >= 0)
+            for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) errors->append(buf, static_cast<std::size_t>(n));
+        bool ended = false;
+        for (;;) {
+            const ssize_t n = read(out[0], buf, sizeof buf);
+            if (n > 0) {
+                text.append(buf, static_cast<std::size_t>(n));
+                continue;
+            }
+            ended = n == 0;
+            break;
+        }
+        return ended;
+    };
     const auto end = Clock::now() + timeout;
     int status = 0;
     bool exited = false;
     // The command's own exit ends the reading: a daemon that it started may
-    // hold the pipe open for ever.
+    // hold the pipes open for ever.
     for (;;) {
-        char buf[65536];
-        const ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n > 0) {
-            out.append(buf, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (exited || n == 0) break;
+        if (drain() || exited) break;
         if (waitpid(pid, &status, WNOHANG) == pid) {
             exited = true;  // one more pass drains what is left
             continue;
@@ -173,7 +200,7 @@ std::string RunCapture(const std::vector<std::string>& argv, milliseconds timeou
         if (Clock::now() >= end) break;
         std::this_thread::sleep_for(milliseconds(2));
     }
-    close(fds[0]);
+    closeAll();
     if (!exited) {
         // Either the output ended first or time is up.
         while (!exited && Clock::now() < end) {
@@ -186,7 +213,7 @@ std::string RunCapture(const std::vector<std::string>& argv, milliseconds timeou
         }
     }
     if (exitCode) *exitCode = exited ? DecodeStatus(status) : -1;
-    return out;
+    return text;
 }
 
 std::string NeedEnv(const char* var) {

@@ -206,15 +206,33 @@ WinInfo ParseWin(const std::string& line) {
     return w;
 }
 
+// One run of the probe: what it printed, and for when it fails, what it
+// and Wine wrote to the standard error (Wine's errors let through).
+struct ProbeRun {
+    int code = -1;
+    std::string out, errors;
+    std::string Said() const {
+        std::string said = "the probe exited with " + std::to_string(code) + ": " + out;
+        if (!errors.empty()) said += " (standard error: " + errors + ")";
+        return said;
+    }
+};
+
+ProbeRun RunProbe(const std::vector<std::string>& args) {
+    ProbeRun run;
+    run.out = RunCapture(Target().ProbeCommand(args, 30), milliseconds(40000), &run.code,
+                         {{"WINEDEBUG", "-all,err+all"}}, &run.errors);
+    return run;
+}
+
 }  // namespace
 
 std::vector<WinInfo> ProbeList() {
-    int code = -1;
-    const std::string out = RunCapture(Target().ProbeCommand({"list"}, 30), milliseconds(40000), &code);
-    if (code != 0 || out.find("END\n") == std::string::npos)
-        throw std::runtime_error("probe list failed (" + std::to_string(code) + "): " + out);
+    const ProbeRun run = RunProbe({"list"});
+    if (run.code != 0 || run.out.find("END\n") == std::string::npos)
+        throw std::runtime_error("probe list failed: " + run.Said());
     std::vector<WinInfo> all;
-    std::istringstream in(out);
+    std::istringstream in(run.out);
     std::string line;
     while (std::getline(in, line)) {
         if (line.rfind("WIN ", 0) == 0) all.push_back(ParseWin(line));
@@ -224,24 +242,20 @@ std::vector<WinInfo> ProbeList() {
 }
 
 std::map<std::string, std::string> ProbeFields(const std::vector<std::string>& args, std::string* said) {
-    int code = -1;
-    const std::string out = RunCapture(Target().ProbeCommand(args, 30), milliseconds(40000), &code);
-    if (code != 0) {
-        if (said) *said = "the probe exited with " + std::to_string(code) + ": " + out;
+    const ProbeRun run = RunProbe(args);
+    if (run.code != 0) {
+        if (said) *said = run.Said();
         return {};
     }
-    return Fields(out.substr(0, out.find('\n')));
+    return Fields(run.out.substr(0, run.out.find('\n')));
 }
 
 SendAnswer ProbeSend(const std::string& cls, unsigned message, long long wparam, long long lparam) {
-    int code = -1;
-    const std::string out =
-        RunCapture(Target().ProbeCommand({"send", cls, std::to_string(message), std::to_string(wparam),
-                                          std::to_string(lparam)}, 30), milliseconds(40000), &code);
+    const ProbeRun run = RunProbe({"send", cls, std::to_string(message), std::to_string(wparam), std::to_string(lparam)});
     SendAnswer sent;
-    sent.said = "the probe exited with " + std::to_string(code) + ": " + out;
-    const std::string answer = Fields(out.substr(0, out.find('\n')))["answer"];
-    if (code == 0 && out.rfind("SENT ", 0) == 0 && !answer.empty()) sent.answer = std::stoll(answer);
+    sent.said = run.Said();
+    const std::string answer = Fields(run.out.substr(0, run.out.find('\n')))["answer"];
+    if (run.code == 0 && run.out.rfind("SENT ", 0) == 0 && !answer.empty()) sent.answer = std::stoll(answer);
     return sent;
 }
 
