@@ -43,7 +43,7 @@ protected:
 
 TEST_P(AboutTest, ShowsTheAboutBoxAboveTheStripWhichTakesNoInputWhileOpen) {
     Start();
-    ASSERT_TRUE(ChooseTop(MenuPoint(), Layout(), ItemAbout));
+    ASSERT_TRUE(TopChosen(MenuPoint(), ItemAbout));
     ASSERT_TRUE(WaitFor([&] { return app_.BoxUp("Information"); }, milliseconds(5000)))
         << "no box captioned \"Information\"";
     const auto boxes = app_.Boxes();
@@ -116,7 +116,7 @@ TEST_F(CommandsTest, SiteCommandHandsTheAddressToTheShell) {
     LaunchOptions o;
     opener.Apply(o);
     Start(o);
-    ASSERT_TRUE(ChooseTop(MenuPoint(), Layout(), ItemSite));
+    ASSERT_TRUE(TopChosen(MenuPoint(), ItemSite));
     EXPECT_TRUE(WaitFor([&] { return !opener.Calls().empty(); }, milliseconds(15000), milliseconds(20)))
         << "nothing was handed to xdg-open";
     // One argument, the address (with the root path that Wine's shell adds).
@@ -127,7 +127,7 @@ TEST_F(CommandsTest, SiteCommandHandsTheAddressToTheShell) {
 
 TEST_F(CommandsTest, CloseCommandEndsTheProgramWithCodeZero) {
     Start();
-    ASSERT_TRUE(ChooseTop(MenuPoint(), Layout(), ItemClose));
+    ASSERT_TRUE(TopChosen(MenuPoint(), ItemClose));
     const auto code = app_.WaitExit(milliseconds(10000));
     ASSERT_TRUE(code) << "still running after the close command";
     EXPECT_EQ(*code, 0);

@@ -42,4 +42,16 @@ protected:
     App app_;
 };
 
+// A menu command chosen through the strip's menu at `at`, or why not.
+inline ::testing::AssertionResult TopChosen(Point at, TopItem item) {
+    std::string why;
+    if (ChooseTop(at, Layout(), item, &why)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << why;
+}
+inline ::testing::AssertionResult PeriodChosen(Point at, int seconds) {
+    std::string why;
+    if (ChoosePeriod(at, Layout(), seconds, &why)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "choosing " << seconds << " s: " << why;
+}
+
 }  // namespace e2e

@@ -59,7 +59,7 @@ TEST_F(MenuTest, ChoosingAPeriodMovesTheMarkAndSetsTheTitle) {
     for (const Case& c : {Case{10, "10 сек."}, Case{7, "7 сек."}, Case{7, "7 сек."}, Case{20, "20 сек."},
                           Case{4, "4 сек."}}) {
         SCOPED_TRACE(c.title);
-        ASSERT_TRUE(ChoosePeriod(MenuPoint(), Layout(), c.seconds));
+        ASSERT_TRUE(PeriodChosen(MenuPoint(), c.seconds));
         EXPECT_TRUE(WaitFor([&] { return app_.Title() == c.title; }, milliseconds(3000)))
             << "title is \"" << app_.Title() << "\"";
         ExpectMenuShows(c.seconds);
@@ -109,7 +109,7 @@ std::string Listed(const std::vector<int>& tops) {
 TEST_F(MenuTest, ChangingThePeriodMidFallKeepsTheBreathGoing) {
     if (Target().closedMenuRepaints) GTEST_SKIP() << Target().closedMenuRepaints;
     Start();
-    ASSERT_TRUE(ChoosePeriod(MenuPoint(), Layout(), 20));
+    ASSERT_TRUE(PeriodChosen(MenuPoint(), 20));
     ASSERT_TRUE(WaitFor([&] { return app_.Title() == "20 сек."; }, milliseconds(3000)));
     // Into the slow fall of 20 s: 1.41 rows a tick, after a full column (a
     // whole fall at 20 s may come first).
@@ -121,7 +121,7 @@ TEST_F(MenuTest, ChangingThePeriodMidFallKeepsTheBreathGoing) {
     EXPECT_GE(before.front(), 40);
     EXPECT_LE(MinStep(before), 2) << Listed(before);
 
-    ASSERT_TRUE(ChoosePeriod(MenuPoint(), Layout(), 10));
+    ASSERT_TRUE(PeriodChosen(MenuPoint(), 10));
     const int atChange = ReadColumn(app_.GrabStrip()).top;
     // Falls on from where it was, 3.16 rows a tick now; a new breath would
     // hold the top still while its rise climbs up from the bottom.

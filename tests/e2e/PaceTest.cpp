@@ -74,7 +74,7 @@ TEST_F(PaceTest, ABreathLastsItsTicksAtWindowsSpacing) {
         const BreathStart breath = PainterBreath(c.period);
         ASSERT_EQ(breath.ticks, c.ticks);
         if (c.period != 4) {
-            ASSERT_TRUE(ChoosePeriod(MenuPoint(), Layout(), c.period));
+            ASSERT_TRUE(PeriodChosen(MenuPoint(), c.period));
         }
         const double want = c.ticks * 62.5;
         const auto first = NextShowing(breath.picture, Clock::now() + milliseconds(static_cast<int>(want * 3)));
@@ -91,7 +91,7 @@ TEST_F(PaceTest, ABreathLastsItsTicksAtWindowsSpacing) {
 TEST_F(PaceTest, TheStripIsWholeAfterAWindowPassesOverIt) {
     Start();
     // A slow fall from a full column: it stays tall for many seconds.
-    ASSERT_TRUE(ChoosePeriod(MenuPoint(), Layout(), 20));
+    ASSERT_TRUE(PeriodChosen(MenuPoint(), 20));
     ASSERT_TRUE(WaitFor([&] { return ReadColumn(app_.GrabStrip()).top <= 1; }, milliseconds(10000), milliseconds(2)));
     ASSERT_TRUE(WaitFor([&] { return ReadColumn(app_.GrabStrip()).top >= 3; }, milliseconds(3000), milliseconds(2)));
 

@@ -44,7 +44,7 @@ TEST_P(ActiveAfterBoxTest, TheStripIsTheActiveWindowAgainOnceTheBoxIsClosed) {
         app_.Launch(o);  // the box comes with the first tick, over the strip
     } else {
         Start(o);
-        ASSERT_TRUE(ChooseTop(MenuPoint(), Layout(), ItemAbout));
+        ASSERT_TRUE(TopChosen(MenuPoint(), ItemAbout));
     }
     ASSERT_TRUE(WaitFor([&] { return app_.BoxUp(c.caption); }, milliseconds(15000), milliseconds(20)))
         << "no box captioned \"" << c.caption << "\"";
@@ -93,7 +93,7 @@ TEST_P(ShellTest, TheSiteIsHandedToTheShellShownAndOwnedByTheStrip) {
     const auto strip = FindWin(ProbeList(), "TMainForm");
     ASSERT_TRUE(strip);
 
-    ASSERT_TRUE(ChooseTop(MenuPoint(), Layout(), ItemSite));
+    ASSERT_TRUE(TopChosen(MenuPoint(), ItemSite));
     ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find('\n') != std::string::npos; }, milliseconds(15000),
                         milliseconds(20)))
         << "nothing was handed to the shell";

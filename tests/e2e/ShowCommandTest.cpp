@@ -60,7 +60,7 @@ TEST_F(ShowCommandTest, MinimisedStartShowsTheStripOnlyAtTheFirstRestore) {
     EXPECT_EQ(look.fault, "") << look.picture.Save("after-restore");
     EXPECT_EQ(app_.Title(), "4 сек.");
 
-    ASSERT_TRUE(ChooseTop(MenuPoint(), Layout(), ItemClose));
+    ASSERT_TRUE(TopChosen(MenuPoint(), ItemClose));
     const auto code = app_.WaitExit(milliseconds(10000));
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 0);

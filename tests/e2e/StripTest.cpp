@@ -226,7 +226,7 @@ TEST_F(StripTest, RepaintOfAnAreaKeepsTheFrameWhole) {
     Start();
     // At 20 s the column drains slowly: the fall reaches the area seconds
     // after the rise has passed it, time enough on a busy machine.
-    ASSERT_TRUE(ChoosePeriod(MenuPoint(), Layout(), 20));
+    ASSERT_TRUE(PeriodChosen(MenuPoint(), 20));
     // Wait for a rise that has passed the area: rows 300 to 379 are green and
     // stay so until the fall reaches them.
     constexpr int areaTop = 300, areaBottom = 380;
