@@ -218,10 +218,17 @@ struct ProbeRun {
     }
 };
 
+// Now and then Wine's loader cannot map the shared user data page at its
+// fixed address and gives up before the probe has run at all ("failed to
+// map the shared user data: c0000018"); the probe is started again then.
 ProbeRun RunProbe(const std::vector<std::string>& args) {
     ProbeRun run;
-    run.out = RunCapture(Target().ProbeCommand(args, 30), milliseconds(40000), &run.code,
-                         {{"WINEDEBUG", "-all,err+all"}}, &run.errors);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        run = ProbeRun{};
+        run.out = RunCapture(Target().ProbeCommand(args, 30), milliseconds(40000), &run.code,
+                             {{"WINEDEBUG", "-all,err+all"}}, &run.errors);
+        if (run.code == 0 || run.errors.find("failed to map the shared user data") == std::string::npos) break;
+    }
     return run;
 }
 
