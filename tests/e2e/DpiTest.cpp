@@ -69,14 +69,14 @@ struct TextHeight {
 
 // The height of "0" in `font` at a character height of `height` pixels, as a
 // program that sees the screen's real resolution measures it.
-TextHeight MeasureText(const std::string& font, int height) {
-    int code = -1;
-    const std::string out =
-        RunCapture(Target().ProbeCommand({"textheight", font, std::to_string(height)}, 30), milliseconds(40000), &code);
+// When the probe fails, `said` has what it said.
+TextHeight MeasureText(const std::string& font, int height, std::string* said) {
+    auto f = ProbeFields({"textheight", font, std::to_string(height)}, said);
     TextHeight t;
-    const auto at = out.find("TEXTHEIGHT ");
-    if (code == 0 && at != std::string::npos)
-        std::sscanf(out.c_str() + at, "TEXTHEIGHT cy=%d ppi=%d", &t.cy, &t.ppi);
+    if (!f["cy"].empty() && !f["ppi"].empty()) {
+        t.cy = std::stoi(f["cy"]);
+        t.ppi = std::stoi(f["ppi"]);
+    }
     return t;
 }
 
@@ -90,9 +90,10 @@ int FontHeightAt(int ppi) { return RoundHalfUp(double(DesignFontHeight) * Usable
 // height of "0" at the font's height there; -1 (with a failure) if the
 // probe cannot measure or does not see the screen's resolution as `screen`.
 int ExpectedHeight(int ppi, int screen = -1) {
-    const TextHeight t = MeasureText(FontName, FontHeightAt(ppi));
+    std::string said;
+    const TextHeight t = MeasureText(FontName, FontHeightAt(ppi), &said);
     if (t.cy <= 0) {
-        ADD_FAILURE() << "the probe could not measure the text";
+        ADD_FAILURE() << "the probe could not measure the text: " << said;
         return -1;
     }
     if (t.ppi != (screen < 0 ? ppi : screen)) {

@@ -168,23 +168,16 @@ std::string RunCapture(const std::vector<std::string>& argv, milliseconds timeou
     }
     fcntl(out[0], F_SETFL, O_NONBLOCK);
     std::string text;
-    // What is there to read now, on the standard error too; whether the
-    // standard output has ended.
+    // What is there to read now; whether the standard output has ended. The
+    // standard error is read after it, so that what was written to it before
+    // the output ended is never left behind.
     auto drain = [&] {
         char buf[65536];
+        ssize_t n;
+        while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
         if (err[0] >= 0)
-            for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) errors->append(buf, static_cast<std::size_t>(n));
-        bool ended = false;
-        for (;;) {
-            const ssize_t n = read(out[0], buf, sizeof buf);
-            if (n > 0) {
-                text.append(buf, static_cast<std::size_t>(n));
-                continue;
-            }
-            ended = n == 0;
-            break;
-        }
-        return ended;
+            for (ssize_t e; (e = read(err[0], buf, sizeof buf)) > 0;) errors->append(buf, static_cast<std::size_t>(e));
+        return n == 0;
     };
     const auto end = Clock::now() + timeout;
     int status = 0;
