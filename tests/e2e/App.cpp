@@ -339,6 +339,10 @@ bool Failed(std::string* why, const std::string& what) {
         for (const XWin& m : MenusOf(AppClass))
             *why += " " + std::to_string(m.width) + " x " + std::to_string(m.height) + " at " + std::to_string(m.x) +
                     "," + std::to_string(m.y);
+        *why += "; strips:";
+        for (const XWin& s : Shown(AppClass, WinKind::Strip))
+            *why += " at " + std::to_string(s.x) + "," + std::to_string(s.y);
+        *why += "; " + InputState();
     }
     return false;
 }

@@ -264,6 +264,10 @@ inline void DragPath(int x, int y, int dx, int dy) { DragPath(Dpy(), x, y, dx, d
 // keys go to it; false if it is not after `timeout`.
 bool WaitFocus(Window w, milliseconds timeout = milliseconds(3000));
 std::pair<int, int> Pointer();
+// Where input would go now, for a failure's text: the pointer, the buttons
+// held, the top-level window under the pointer and the one with the
+// keyboard focus, each with its class and place.
+std::string InputState();
 
 // What a taskbar does: asks the window manager to activate (restore) or to
 // close the window `w`.

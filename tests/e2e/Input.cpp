@@ -3,6 +3,7 @@
 
 #include <X11/extensions/XTest.h>
 
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -56,6 +57,37 @@ std::pair<int, int> Pointer() {
     unsigned mask;
     XQueryPointer(Dpy(), Session::Get().Root(), &root, &child, &rx, &ry, &wx, &wy, &mask);
     return {rx, ry};
+}
+
+namespace {
+
+std::string Named(Window w) {
+    if (w == 0) return "none";
+    if (w == PointerRoot) return "the pointer's root";
+    std::ostringstream os;
+    os << "0x" << std::hex << w << std::dec;
+    if (const auto d = Describe(TopAncestor(w))) {
+        std::string cls = d->resClass;
+        for (const auto& c : AllWindows())  // the class is on the client, below a frame
+            if (cls.empty() && TopAncestor(c.id) == d->id && !c.resClass.empty()) cls = c.resClass;
+        os << " (" << (cls.empty() ? "no class" : cls) << ", " << d->width << " x " << d->height << " at " << d->x
+           << "," << d->y << (d->viewable ? "" : ", not viewable") << ")";
+    }
+    return os.str();
+}
+
+}  // namespace
+
+std::string InputState() {
+    Window root = 0, child = 0, focus = 0;
+    int rx = 0, ry = 0, wx, wy, revert = 0;
+    unsigned mask = 0;
+    XQueryPointer(Dpy(), Session::Get().Root(), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    XGetInputFocus(Dpy(), &focus, &revert);
+    std::ostringstream os;
+    os << "pointer at " << rx << "," << ry << ", buttons held 0x" << std::hex << (mask & 0x1f00) << std::dec
+       << ", over " << (child ? Named(child) : "the root") << "; focus on " << Named(focus);
+    return os.str();
 }
 
 // ---- what a taskbar does ------------------------------------------------------------
