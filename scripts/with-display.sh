@@ -88,8 +88,12 @@ start_server() {
     while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
     [ $n -lt 1000 ] || { echo "with-display.sh: no free display" >&2; exit 1; }
     : >"$tmp/display"
+    # -noreset: when its last client leaves, a server resets, and a client
+    # that connects during the reset is turned away. The window manager may
+    # connect just after the first look for it below (a client that leaves
+    # at once), and a nested server's host has no client between two tries.
     # shellcheck disable=SC2086
-    setpriv --pdeathsig TERM "$server" ":$n" -displayfd 3 $screen "$size" -nolisten tcp \
+    setpriv --pdeathsig TERM "$server" ":$n" -displayfd 3 $screen "$size" -nolisten tcp -noreset \
       3>"$tmp/display" >>"$log" 2>&1 &
     server_pid=$!
     wait_until 60 has_number && break
@@ -115,35 +119,23 @@ wm_up() {
   [ -n "$check" ] && [ "$(wm_check -id "$check")" = "$check" ]
 }
 
-# The server, then the window manager on it. A window manager that ends
-# before it takes the screen (a server that another one's end took the socket
-# from, say) is tried again on a new server, three times in all.
-tries=0
-while :; do
-  start_server
-  [ "$wm" != none ] || break
+# The server, then the window manager on it.
+start_server
+if [ "$wm" != none ]; then
   # shellcheck disable=SC2086
   setpriv --pdeathsig TERM $wm >>"$log" 2>&1 &
   wm_pid=$!
   watched=$wm_pid
-  if wait_until 120 wm_up; then
-    watched=""
-    break
+  if ! wait_until 120 wm_up; then
+    if kill -0 "$wm_pid" 2>/dev/null; then
+      echo "with-display.sh: the window manager ($wm) did not take the screen within 120 s" >&2
+    else
+      echo "with-display.sh: the window manager ($wm) ended before it took the screen (its output: $log)" >&2
+    fi
+    exit 1
   fi
   watched=""
-  if kill -0 "$wm_pid" 2>/dev/null; then
-    echo "with-display.sh: the window manager ($wm) did not take the screen within 120 s" >&2
-    exit 1
-  fi
-  wm_pid=""
-  tries=$((tries + 1))
-  if [ $tries -ge 3 ]; then
-    echo "with-display.sh: the window manager ($wm) ended before it took the screen, $tries times (its output: $log)" >&2
-    exit 1
-  fi
-  stop_server
-  n=$((n + 1))
-done
+fi
 
 # In the background, so that a signal to this script ends everything at once;
 # its standard input stays the script's.
