@@ -1,3 +1,6 @@
+// GoogleTest before X11's headers, whose macros (None, Bool) it would meet.
+#include <gtest/gtest.h>
+
 #include "tests/e2e/App.h"
 
 #include <signal.h>
@@ -43,6 +46,7 @@ std::string OpenerStub::Calls() const { return ReadFile(record_); }
 
 const char* const AppClass = Target().appClass;
 namespace {
+std::string OutputFile() { return Session::Get().WorkDir() + "/halora.log"; }
 const char* const ProbeClass = Target().referenceClass;
 }
 
@@ -55,7 +59,20 @@ void App::Launch(const LaunchOptions& o) {
     const auto program = Target().ProgramCommand(o.testhooks, o.show);
     argv.insert(argv.end(), program.begin(), program.end());
     argv.insert(argv.end(), o.args.begin(), o.args.end());
-    proc_ = Process::Start(argv, o.env, Session::Get().WorkDir() + "/halora.log");
+    {
+        std::ofstream log(OutputFile(), std::ios::app);
+        if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info())
+            log << "---- " << test->test_suite_name() << "." << test->name() << ":";
+        for (const std::string& word : argv) log << " " << word;
+        log << "\n";
+        outputFrom_ = static_cast<std::size_t>(log.tellp());
+    }
+    proc_ = Process::Start(argv, o.env, OutputFile());
+}
+
+std::string App::Output() const {
+    const std::string all = ReadFile(OutputFile());
+    return all.substr(std::min(outputFrom_, all.size()));
 }
 
 void App::Signal(int sig) {

@@ -73,6 +73,11 @@ public:
     // Sends `sig` to the program and what runs it (its process group), as
     // the end of a desktop session does.
     void Signal(int sig);
+    // What this run has written so far to its standard output and error.
+    // Every run of the session writes them to one file (Wine's traces too,
+    // when WINEDEBUG asks for them), each after a line that names its case
+    // and its command, so that a failed case's are there to read.
+    std::string Output() const;
 
     // The strip: the program's viewable StripW x StripH window.
     std::optional<XWin> FindStrip() const;
@@ -97,6 +102,7 @@ public:
 
 private:
     Process proc_;
+    std::size_t outputFrom_ = 0;
 };
 
 // The window that carries the title of the program whose strip is `strip`:

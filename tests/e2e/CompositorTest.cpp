@@ -12,8 +12,6 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "tests/e2e/Desktop.h"
 
@@ -169,11 +167,6 @@ protected:
 };
 
 TEST_F(WestonTest, WithoutDisplayNativelyOnWaylandSaysSoAndItsMenuWorks) {
-    const std::string log = Session::Get().WorkDir() + "/halora.log";
-    const auto before = [&] {
-        std::ifstream f(log, std::ios::ate);
-        return f ? static_cast<std::size_t>(f.tellg()) : std::size_t{0};
-    }();
     LaunchOptions o = InSession();
     o.env["DISPLAY"] = "";
     app_.Launch(o);
@@ -182,13 +175,7 @@ TEST_F(WestonTest, WithoutDisplayNativelyOnWaylandSaysSoAndItsMenuWorks) {
         << "no strip on weston's screen";
     EXPECT_TRUE(WindowsOfClass(AppClass).empty()) << "the strip went through XWayland";
     std::string said;
-    EXPECT_TRUE(WaitFor([&] {
-        std::ifstream f(log);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        said = ss.str().substr(std::min(before, ss.str().size()));
-        return said.find('\n') != std::string::npos;
-    }, milliseconds(5000)));
+    EXPECT_TRUE(WaitFor([&] { return (said = app_.Output()).find('\n') != std::string::npos; }, milliseconds(5000)));
     EXPECT_EQ(said, "Halora: running natively on Wayland, where the compositor decides where the strip goes and "
                     "whether it stays on top\n");
 

@@ -90,8 +90,6 @@ class LinuxDpiTest : public LinuxTest, public ::testing::WithParamInterface<DpiC
 TEST_P(LinuxDpiTest, StripHeightFollowsTheDesktopResolution) {
     const DpiCase c = GetParam();
     const XftDpi dpi(c.dpi);
-    const std::string log = Session::Get().WorkDir() + "/halora.log";
-    const std::size_t logFrom = ReadFile(log).size();
     app_.Launch();
     std::optional<XWin> strip;
     ASSERT_TRUE(WaitFor([&] {
@@ -115,7 +113,7 @@ TEST_P(LinuxDpiTest, StripHeightFollowsTheDesktopResolution) {
         return false;
     }, milliseconds(3000), milliseconds(5))) << "no band at the bottom of the strip";
     // Written before the window was made.
-    const std::string said = ReadFile(log).substr(logFrom);
+    const std::string said = app_.Output();
     if (c.named)
         EXPECT_NE(said.find(std::string("resolution of ") + c.named + " dots per inch"), std::string::npos)
             << "standard error does not name the resolution: " << said;
