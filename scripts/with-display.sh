@@ -89,9 +89,10 @@ start_server() {
     [ $n -lt 1000 ] || { echo "with-display.sh: no free display" >&2; exit 1; }
     : >"$tmp/display"
     # -noreset: when its last client leaves, a server resets, and a client
-    # that connects during the reset is turned away. The window manager may
-    # connect just after the first look for it below (a client that leaves
-    # at once), and a nested server's host has no client between two tries.
+    # that connects during the reset is turned away: the window manager,
+    # say, connecting just after the first look for it below (a client that
+    # leaves at once), or whatever the command starts on a server without
+    # one.
     # shellcheck disable=SC2086
     setpriv --pdeathsig TERM "$server" ":$n" -displayfd 3 $screen "$size" -nolisten tcp -noreset \
       3>"$tmp/display" >>"$log" 2>&1 &
