@@ -62,10 +62,20 @@ def check(ok, message):
     return ok
 
 
+# Now and then Wine's loader cannot reserve the shared user data page at its
+# fixed address, and ends with code 1 before the program has run; it says so
+# as an error of its "virtual" channel.
+WINE_LOADER_GAVE_UP = 'failed to map the shared user data'
+
+
 def run(args, env=None, timeout=300, **kw):
-    """Runs args; returns (exit code, stdout + stderr)."""
-    p = subprocess.run(args, env=env, timeout=timeout, stdout=subprocess.PIPE,
-                       stderr=subprocess.STDOUT, text=True, **kw)
+    """Runs args; returns (exit code, stdout + stderr). A Wine program whose
+    loader gave up before it ran is started again, up to three times in all."""
+    for _ in range(3):
+        p = subprocess.run(args, env=env, timeout=timeout, stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, text=True, **kw)
+        if p.returncode != 1 or WINE_LOADER_GAVE_UP not in p.stdout:
+            break
     return p.returncode, p.stdout
 
 
@@ -209,7 +219,7 @@ def fresh_prefix():
     (None, env) if it could not be made; ends its wineserver and removes it."""
     work = tempfile.mkdtemp(prefix='halora-installer-')
     prefix = os.path.join(work, 'prefix')
-    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG='-all',
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG='-all,err+virtual',
                WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d')
     try:
         code, out = run([os.path.join(TOP, 'scripts', 'wine-prefix.sh'), prefix], env=env)
