@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -70,9 +71,11 @@ void App::Launch(const LaunchOptions& o) {
     proc_ = Process::Start(argv, o.env, OutputFile());
 }
 
+// Read from this run's start only: the file holds every run of the session.
 std::string App::Output() const {
-    const std::string all = ReadFile(OutputFile());
-    return all.substr(std::min(outputFrom_, all.size()));
+    std::ifstream f(OutputFile(), std::ios::binary);
+    f.seekg(static_cast<std::streamoff>(outputFrom_));
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
 void App::Signal(int sig) {
